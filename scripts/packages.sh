@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a command needs, when they are missing.
+# Usage: scripts/packages.sh run|test
+set -euo pipefail
+
+run_packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxtst-dev libxdo-dev)
+test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
+    xvfb openbox xterm xdotool x11-utils imagemagick g++-mingw-w64-x86-64 wine64)
+
+case "${1:-}" in
+run) wanted=("${run_packages[@]}") ;;
+test) wanted=("${test_packages[@]}") ;;
+*) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Desktop.h"
+
+#include <memory>
+
+/// The desktop of the window system the program runs on: X11 when Qt runs on xcb, user32 on
+/// Windows, and otherwise a stand-in that delivers nothing and says so once on standard error.
+std::unique_ptr<Desktop> createDesktop();

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <span>
+#include <string_view>
+
+/// What kind of widget a control is.
+enum class ControlKind { Button, Label, CheckBox, TextBox, Line };
+
+/// How a control's text looks.
+enum class ControlStyle {
+    Plain,    ///< the window's default font and colour
+    BlueBold, ///< blue, bold "MS Sans Serif" 8.25 pt
+};
+
+/// A rectangle in twips, relative to the window's client area.
+struct TwipsRect {
+    int left, top, width, height;
+};
+
+/// One control of the panel window: its name, kind, caption, place and look.
+struct ControlSpec {
+    std::string_view name;
+    ControlKind kind;
+    std::string_view caption; ///< UTF-8; empty for none
+    TwipsRect rect;
+    std::string_view tooltip = {};
+    ControlStyle style = ControlStyle::Plain;
+    unsigned lineColour = 0x000000; ///< 0xRRGGBB, lines only
+    bool grid = false;              ///< one of the thirty runway grid buttons
+    bool eastward = false;          ///< grid buttons: in the 0x sub-column (else 2x)
+};
+
+/// Every control of the window, in creation (and focus) order.
+std::span<const ControlSpec> controlTable();
+
+/// The control of that name, or nullptr.
+const ControlSpec* findControl(std::string_view name);
+
+/// Twips to pixels: the panel's fixed 15 twips a pixel.
+constexpr int twipsToPixels(int twips) {
+    return twips >= 0 ? (twips + 7) / 15 : -((-twips + 7) / 15);
+}
+
+/// Client size of the window in twips: the width, and the three heights it takes at run time.
+inline constexpr int kClientWidthTwips = 5955;
+inline constexpr int kDesignClientHeightTwips = 5760;
+inline constexpr int kCompactHeightTwips = 945;  ///< header and grid
+inline constexpr int kMessageHeightTwips = 1350; ///< plus the message line
+inline constexpr int kExtraHeightTwips = 1830;   ///< plus the extra row

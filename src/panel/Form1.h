@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AirportWeather.h"
+#include "ControlTable.h"
+#include "Desktop.h"
+#include "MetarSettings.h"
+#include "PhraseCatalogue.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+/// The panel window: every control, the program's state and its procedures.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    /// The three client heights the window takes at run time.
+    enum class HeightState { Compact, Message, Extra };
+
+    Form1(Desktop& desktop, MetarSettings metar, QString positionFilePath, QString commandLine,
+          QWidget* parent = nullptr);
+    ~Form1() override;
+
+    /// The control of that name (its objectName), or nullptr.
+    QWidget* control(std::string_view name) const;
+    QPushButton* button(std::string_view name) const;
+    QLabel* label(std::string_view name) const;
+
+    HeightState heightState() const { return m_height; }
+    void setHeightState(HeightState h);
+
+    /// Top and Left of the outer frame, in twips.
+    int twipsTop() const;
+    int twipsLeft() const;
+    void moveTwips(double top, double left);
+    void setTwipsTop(double top);
+    void setTwipsLeft(double left);
+
+    // The program's state.
+    Weather weather;
+    QString savedCaption;
+    PixelPoint inputLinePos{20, 939};
+    PixelPoint cursorPos;
+    PixelPoint savedCursorPos;
+    int minuteCount = 0;
+    bool tickSeen = false;
+    QString commandLine;
+
+    /// Gives the keyboard focus to the out-of-view focus sink Command19.
+    void cursorwech();
+
+    /// A phrase press of the control of that name.
+    void phrasePress(const PhraseButton& phrase);
+
+    // --- weather (Form1_weather.cpp) ---
+    /// Fetches the three reports; `then` runs when the sequence has ended, or at once when a
+    /// fetch is already running.
+    void getmetar(std::function<void()> then = {});
+    void coma();
+    void comb();
+    void comc();
+    void windRule();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Command33_Click();
+    void Command42_Click();
+    void Command43_Click();
+    void Command44_Click();
+    QTimer Timer1;
+    QTimer Timer2;
+    // --- end weather ---
+
+    // --- delivery (Form1_delivery.cpp) ---
+    /// Types `phrase` and Enter `repeat` times into the controller client's input line.
+    void deliver(const std::string& phrase, int repeat);
+    void retmouse();
+    void clickpcline();
+    void Timer3_Timer();
+    void Command32_Click();
+    void Command34_Click();
+    QTimer Timer3;
+    // --- end delivery ---
+
+    // --- placement (Form1_placement.cpp) ---
+    void laden();
+    void speichern();
+    void Label1_DblClick();
+    void Label9_DblClick();
+    void Command45_Click();
+    /// The command-line step of start-up: exactly "1" moves the window to its preset place.
+    void applyCommandLine();
+    // --- end placement ---
+
+    void Label10_DblClick();
+    void Command48_Click();
+
+signals:
+    /// The window was closed and its unload has run; the program should end.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    void Form_Load();
+    void Form_Unload();
+    void centre();
+
+    Desktop& m_desktop;
+    MetarSettings m_metar;
+    QString m_positionFilePath;
+    HeightState m_height = HeightState::Compact;
+    bool m_unloaded = false;
+
+    // Each subsystem's part of the window keeps its own state, defined in its own file.
+    struct WeatherState;
+    struct WeatherStateDeleter {
+        void operator()(WeatherState* s) const;
+    };
+    void initWeather(); // Form1_weather.cpp
+    std::unique_ptr<WeatherState, WeatherStateDeleter> m_weatherState;
+
+    struct DeliveryState;
+    struct DeliveryStateDeleter {
+        void operator()(DeliveryState* s) const;
+    };
+    void initDelivery(); // Form1_delivery.cpp
+    std::unique_ptr<DeliveryState, DeliveryStateDeleter> m_deliveryState;
+};

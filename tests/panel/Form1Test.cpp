@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "Form1.h"
+#include "NullDesktop.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    NullDesktop desktop;
+    MetarSettings metar{QStringLiteral("http://127.0.0.1:9/{icao}"), 1};
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override {
+        form = std::make_unique<Form1>(desktop, metar, dir.filePath(QStringLiteral("pult-coor.txt")),
+                                       QString());
+    }
+    QPushButton* b(const char* name) { return form->button(name); }
+    void tick(bool on) { form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(on); }
+};
+
+struct Place {
+    const char* name;
+    int left, top, width, height; // twips
+};
+
+// Places as the panel's layout gives them, in twips.
+const Place kPlaces[] = {
+    {"Label1", 105, -20, 5475, 225},      {"Label10", 0, 0, 225, 225},
+    {"Label9", 5565, 0, 435, 225},        {"Label2", 105, 945, 5790, 435},
+    {"Label3", 315, 220, 3795, 225},      {"Label8", 0, 730, 3795, 225},
+    {"Command26", 3780, 210, 540, 225},   {"Command31", 4410, 720, 540, 225},
+    {"Command32", 5145, 210, 435, 280},   {"Command42", 5145, 510, 435, 210},
+    {"Command43", 5145, 730, 435, 210},   {"Check1", 5670, 210, 225, 225},
+    {"Command44", 5670, 490, 225, 450},   {"Command46", 105, 1470, 855, 330},
+    {"Command47", 1050, 1470, 960, 330},  {"Command49", 2100, 1470, 855, 330},
+    {"Command50", 3045, 1470, 855, 330},  {"Command51", 3990, 1470, 855, 330},
+    {"Command48", 4935, 1470, 960, 330},  {"Text2", 105, 2415, 5685, 435},
+    {"Text3", 105, 2940, 5685, 435},      {"Text1", 105, 3465, 1380, 285},
+    {"Command19", 2415, 3780, 435, 225},  {"Command33", 105, 3990, 960, 330},
+    {"Command35", 2415, 4095, 435, 330},  {"Command34", 105, 4410, 1380, 330},
+    {"Command45", 105, 4830, 1800, 330},
+};
+
+QRect px(int l, int t, int w, int h) {
+    auto p = [](int v) { return int(std::lround(v / 15.0)); };
+    return {p(l), p(t), p(w), p(h)};
+}
+
+TEST_F(Form1Test, ControlsSitAtTheirPlaces) {
+    for (const Place& p : kPlaces) {
+        SCOPED_TRACE(p.name);
+        QWidget* w = form->control(p.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), px(p.left, p.top, p.width, p.height));
+    }
+    // The grid: five phrase columns of two sub-columns, one row per airport.
+    const int rows[] = {210, 460, 720};
+    const struct {
+        const char* caption;
+        int east, west;
+        const char* names[6]; // 0x for EDDT, EDDI, EDDB, then 2x
+    } columns[] = {
+        {"X", 105, 420, {"Command21", "Command25", "Command22", "Command23", "Command24", "Command20"}},
+        {"T", 840, 1155, {"Command13", "Command18", "Command17", "Command16", "Command15", "Command14"}},
+        {"I", 1575, 1890, {"Command41", "Command40", "Command39", "Command38", "Command37", "Command36"}},
+        {"L", 2310, 2625, {"Command7", "Command8", "Command9", "Command10", "Command11", "Command12"}},
+        {"V", 3045, 3360, {"Command1", "Command3", "Command5", "Command2", "Command4", "Command6"}},
+    };
+    for (const auto& c : columns)
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(c.names[i]);
+            QPushButton* button = b(c.names[i]);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(button->geometry(), px(i < 3 ? c.east : c.west, rows[i % 3], 225, 225));
+        }
+}
+
+TEST_F(Form1Test, CaptionsTooltipsAndLook) {
+    EXPECT_EQ(b("Command34")->text(), QString::fromUtf8("Auslöse-Button"));
+    EXPECT_EQ(b("Command45")->text(), "POS-Abfrage Button");
+    EXPECT_EQ(b("Command32")->toolTip(), "Auf Pro-Controller Eingabezeile ausrichten");
+    EXPECT_EQ(form->control("Check1")->toolTip(), "Text nicht senden, nur anzeigen (wenn Haken)");
+    EXPECT_EQ(b("Command44")->toolTip(), "Alle RWY's zeigen");
+    EXPECT_EQ(form->label("Label1")->text(),
+              " Taxi      Take      ILS      Land    Vacate       Contact       Calibr");
+    EXPECT_TRUE(form->label("Label1")->font().bold());
+    EXPECT_EQ(form->label("Label2")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(form->label("Label10")->text().isEmpty());
+}
+
+TEST_F(Form1Test, StartsCompactWithStartupCaptionAndEveryGridButton) {
+    EXPECT_EQ(form->savedCaption, "Berlin Pult");
+    EXPECT_EQ(form->windowTitle(), "Aktive RWY's werden bestimmt durch Windrichtung inTegel ");
+    EXPECT_EQ(form->size(), QSize(397, 63));
+    EXPECT_EQ(form->inputLinePos, (PixelPoint{20, 939}));
+    form->show();
+    for (const ControlSpec& c : controlTable()) {
+        if (c.grid) {
+            EXPECT_TRUE(form->control(c.name)->isVisible()) << c.name;
+        }
+    }
+    for (const char* l : {"Label3", "Label4", "Label5", "Label6", "Label7", "Label8"})
+        EXPECT_FALSE(form->label(l)->isVisible()) << l;
+    EXPECT_EQ(form->focusWidget(), b("Command1"));
+}
+
+TEST_F(Form1Test, HeightStates) {
+    form->show();
+    QTest::mouseDClick(form->label("Label10"), Qt::LeftButton);
+    EXPECT_EQ(form->size(), QSize(397, 122));
+    QTest::mouseClick(b("Command48"), Qt::LeftButton);
+    EXPECT_EQ(form->size(), QSize(397, 63));
+    form->setHeightState(Form1::HeightState::Message);
+    EXPECT_EQ(form->size(), QSize(397, 90));
+    EXPECT_EQ(form->windowTitle(), "Aktive RWY's werden bestimmt durch Windrichtung inTegel ");
+}
+
+TEST_F(Form1Test, DisplayOnlyPressesShowThePhraseAndMoveTheFocus) {
+    form->show();
+    tick(true);
+    form->weather[0] = {"260", "10", "1013"};
+    form->weather[2] = {"240", "15", "1012"};
+
+    QTest::mouseClick(b("Command10"), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Wind is 260° 10 kts, cleared to land RWY 26R"));
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+
+    QTest::mouseClick(b("Command20"), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1012");
+
+    // Weather is read at the press.
+    form->weather[0] = {"080", "04", "1020"};
+    QTest::mouseClick(b("Command10"), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Wind is 080° 04 kts, cleared to land RWY 26R"));
+
+    // Command1 shows its phrase and keeps the focus.
+    b("Command1")->setFocus();
+    QTest::mouseClick(b("Command1"), Qt::LeftButton);
+    EXPECT_TRUE(form->windowTitle().startsWith("Vacate RWY to the right next taxiway, cross RWY 08R"));
+    EXPECT_EQ(form->focusWidget(), b("Command1"));
+
+    // The extra row shows nothing; only the focus moves.
+    form->setHeightState(Form1::HeightState::Extra);
+    const QString before = form->windowTitle();
+    QTest::mouseClick(b("Command51"), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), before);
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+}
+
+TEST_F(Form1Test, EmptyWeatherLeavesGapsInThePhrase) {
+    form->show();
+    tick(true);
+    QTest::mouseClick(b("Command10"), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Wind is °  kts, cleared to land RWY 26R"));
+}
+
+TEST_F(Form1Test, ReturnPressesTheFocusedButtonEvenOutOfView) {
+    form->show();
+    tick(true);
+    b("Command35")->setFocus(); // in the lower area, never in view
+    QTest::keyClick(b("Command35"), Qt::Key_Return);
+    EXPECT_EQ(form->windowTitle(), "! Test, please don't reply !");
+
+    form->setHeightState(Form1::HeightState::Extra);
+    b("Command48")->setFocus();
+    QTest::keyClick(b("Command48"), Qt::Key_Return);
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Compact);
+
+    // Return on the focus sink does nothing.
+    form->setHeightState(Form1::HeightState::Extra);
+    form->cursorwech();
+    QTest::keyClick(b("Command19"), Qt::Key_Return);
+    EXPECT_EQ(form->windowTitle(), "! Test, please don't reply !");
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Extra);
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+}
+
+TEST_F(Form1Test, GridButtonsTakeClicksOverTheRunwayLabels) {
+    form->show();
+    for (const char* l : {"Label3", "Label6"})
+        form->label(l)->show();
+    for (const char* name : {"Command21", "Command23", "Command7", "Command2"}) {
+        QPushButton* button = b(name);
+        EXPECT_EQ(form->childAt(button->geometry().center()), button) << name;
+    }
+}
+
+TEST_F(Form1Test, ClosingUnloadsOnce) {
+    int unloads = 0;
+    QObject::connect(form.get(), &Form1::unloaded, [&] { ++unloads; });
+    form->show();
+    form->close();
+    EXPECT_EQ(unloads, 1);
+}
+
+} // namespace

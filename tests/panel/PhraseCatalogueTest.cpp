@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "PhraseCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* empty;  // with no weather yet
+    const char* filled; // EDDT 260/10/1013, EDDI 270/05/1011, EDDB 240/15/1012
+    int repeat;
+};
+
+// Every phrase button, written out in full so that a wrong letter anywhere fails.
+const Row kRows[] = {
+    {"Command21", "taxi to RWY 08R via taxiway SM RW, QNH ",
+     "taxi to RWY 08R via taxiway SM RW, QNH 1013", 1},
+    {"Command23", "taxi to RWY 26L via taxiway SM SE, QNH ",
+     "taxi to RWY 26L via taxiway SM SE, QNH 1013", 1},
+    {"Command25", "taxi to RWY 09R via WEST taxiway, cross RWY 09L, QNH ",
+     "taxi to RWY 09R via WEST taxiway, cross RWY 09L, QNH 1011", 1},
+    {"Command24", "taxi to RWY 27L via NORTH-EAST taxiway, cross RWY 27R, QNH ",
+     "taxi to RWY 27L via NORTH-EAST taxiway, cross RWY 27R, QNH 1011", 1},
+    {"Command22", "taxi to RWY 07R via taxiway A, QNH ", "taxi to RWY 07R via taxiway A, QNH 1012",
+     1},
+    {"Command20", "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH ",
+     "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1012", 1},
+    {"Command13", "Wind is °  kts, cleared for take-off RWY 08R",
+     "Wind is 260° 10 kts, cleared for take-off RWY 08R", 1},
+    {"Command16", "Wind is °  kts, cleared for take-off RWY 26L",
+     "Wind is 260° 10 kts, cleared for take-off RWY 26L", 1},
+    {"Command18", "Wind is °  kts, cleared for take-off RWY 09R",
+     "Wind is 270° 05 kts, cleared for take-off RWY 09R", 1},
+    {"Command15", "Wind is °  kts, cleared for take-off RWY 27L",
+     "Wind is 270° 05 kts, cleared for take-off RWY 27L", 1},
+    {"Command17", "Wind is °  kts, cleared for take-off RWY 07R",
+     "Wind is 240° 15 kts, cleared for take-off RWY 07R", 1},
+    {"Command14", "Wind is °  kts, cleared for take-off RWY 25L",
+     "Wind is 240° 15 kts, cleared for take-off RWY 25L", 1},
+    {"Command7", "Wind is °  kts, cleared to land RWY 08L",
+     "Wind is 260° 10 kts, cleared to land RWY 08L", 1},
+    {"Command10", "Wind is °  kts, cleared to land RWY 26R",
+     "Wind is 260° 10 kts, cleared to land RWY 26R", 1},
+    {"Command8", "Wind is °  kts, cleared to land RWY 09R",
+     "Wind is 270° 05 kts, cleared to land RWY 09R", 1},
+    {"Command11", "Wind is °  kts, cleared to land RWY 27L",
+     "Wind is 270° 05 kts, cleared to land RWY 27L", 1},
+    {"Command9", "Wind is °  kts, cleared to land RWY 07R",
+     "Wind is 240° 15 kts, cleared to land RWY 07R", 1},
+    {"Command12", "Wind is °  kts, cleared to land RWY 25L",
+     "Wind is 240° 15 kts, cleared to land RWY 25L", 1},
+    {"Command41", "Cleared for ILS RWY 08L approach, report established", nullptr, 1},
+    {"Command38", "Cleared for ILS RWY 26R approach, report established", nullptr, 1},
+    {"Command40", "Cleared for ILS RWY 09R approach, report established", nullptr, 1},
+    {"Command37", "Cleared for ILS RWY 27L approach, report established", nullptr, 1},
+    {"Command39", "Cleared for ILS RWY 07R approach, report established", nullptr, 1},
+    {"Command36", "Cleared for ILS RWY 25L approach, report established", nullptr, 1},
+    {"Command1",
+     "Vacate RWY to the right next taxiway, cross RWY 08R and taxi to a gate of your choice",
+     nullptr, 1},
+    {"Command2",
+     "Vacate RWY to the left next taxiway, cross RWY 26L and taxi to a gate of your choice",
+     nullptr, 1},
+    {"Command3",
+     "Vacate RWY to the left next taxiway, cross RWY 09L and taxi to a parking position of your "
+     "choice",
+     nullptr, 1},
+    {"Command4",
+     "Vacate RWY to the right next taxiway, cross RWY 27R and taxi to a parking position of your "
+     "choice",
+     nullptr, 1},
+    {"Command5",
+     "Vacate RWY to the left next taxiway, cross RWY 07L and taxi to a parking position of your "
+     "choice",
+     nullptr, 1},
+    {"Command6",
+     "Vacate RWY to the right next taxiway, and taxi to a parking position of your choice",
+     nullptr, 1},
+    {"Command26", "Contact Tegel Tower on 124.52", nullptr, 1},
+    {"Command27", "Contact Tempelhof Tower on 119.57", nullptr, 1},
+    {"Command28", "Contact Schoenefeld Tower on 120.02", nullptr, 1},
+    {"Command29", "Contact Berlin Approach on 119.62", nullptr, 1},
+    {"Command30", "Contact Berlin Center on 121.05", nullptr, 1},
+    {"Command31",
+     "Radar service is terminated, no further ATC is available, switch to UNICOM and resume own "
+     "navigation, bye",
+     nullptr, 1},
+    {"Command35", "! Test, please don't reply !", nullptr, 1},
+    {"Command49", "Set transponder to Mode <standby> !!!", nullptr, 1},
+    {"Command46", "Set transponder to Mode <standby> !!!", nullptr, 10},
+    {"Command50", "Set transponder to Mode <Charlie> !!!, thanx", nullptr, 1},
+    {"Command47", "Contact Berlin approach on 119.62 !!!", nullptr, 10},
+    {"Command51", "Guten Tag! Wie geht's ? Ich bin jetzt online. / Gru\xc3\x9f Q.V.", nullptr, 1},
+};
+
+Weather filledWeather() {
+    Weather w;
+    w[0] = {"260", "10", "1013"};
+    w[1] = {"270", "05", "1011"};
+    w[2] = {"240", "15", "1012"};
+    return w;
+}
+
+TEST(PhraseCatalogue, EveryButtonComposesItsPhraseExactly) {
+    const Weather empty{};
+    const Weather filled = filledWeather();
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const PhraseButton* b = findPhraseButton(row.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(composePhrase(*b, empty), row.empty);
+        EXPECT_EQ(composePhrase(*b, filled), row.filled ? row.filled : row.empty);
+        EXPECT_EQ(b->repeat, row.repeat);
+    }
+}
+
+TEST(PhraseCatalogue, HoldsExactlyTheListedButtonsOnce) {
+    std::set<std::string_view> listed;
+    for (const Row& row : kRows)
+        listed.insert(row.name);
+    std::set<std::string_view> catalogue;
+    for (const PhraseButton& b : phraseButtons())
+        EXPECT_TRUE(catalogue.insert(b.name).second) << b.name << " twice";
+    EXPECT_EQ(catalogue, listed);
+}
+
+TEST(PhraseCatalogue, DegreeSignIsUtf8) {
+    const std::string s = composePhrase(*findPhraseButton("Command10"), filledWeather());
+    EXPECT_NE(s.find("260\xc2\xb0 10"), std::string::npos);
+}
+
+TEST(PhraseCatalogue, OnlyTheExtraRowIsSendOnly) {
+    for (const PhraseButton& b : phraseButtons()) {
+        const bool extra = b.name == "Command46" || b.name == "Command47" ||
+                           b.name == "Command49" || b.name == "Command50" || b.name == "Command51";
+        EXPECT_EQ(b.extraRow, extra) << b.name;
+    }
+}
+
+} // namespace
