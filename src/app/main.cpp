@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "MetarSettings.h"
 #include "PositionFilePath.h"
+#include "WindowHints.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<Desktop> desktop = createDesktop();
     Form1 form(*desktop, metar, positionFilePath(), parser.positionalArguments().join(u' '));
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        keepOutOfTaskbar(form);
     form.show();
     return app.exec();
 }

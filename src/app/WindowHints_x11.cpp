@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#include "WindowHints.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+void keepOutOfTaskbar(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return;
+    Display* dpy = x11->display();
+    // Qt keeps the state atoms it does not manage itself when it maps the window, so setting
+    // them on the unmapped window is enough, and nothing races with the window manager.
+    Atom state[] = {XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                    XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(dpy, Window(window.winId()), XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+    XFlush(dpy);
+}
