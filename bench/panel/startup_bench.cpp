@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// Start-up time until the window is first mapped, and resident memory once idle, of the panel
+// beside a bare Qt tool window, on a private Xvfb display. Prints medians and their ratios.
+//
+// usage: startup_bench PANEL REFERENCE [runs]
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        freopen("/dev/null", "w", stderr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+long rssKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::string startXvfb(pid_t& xvfb) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    xvfb = fork();
+    if (xvfb == 0) {
+        close(fds[0]);
+        freopen("/dev/null", "w", stderr);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0)
+        return {};
+    std::string number(buf);
+    number.erase(number.find_last_not_of("\n") + 1);
+    return ":" + number;
+}
+
+struct Sample {
+    double startupMs;
+    long rss;
+};
+
+// Starts the program, waits (bounded) for its top-level window to be mapped, lets it settle, and
+// reads its resident memory.
+bool measure(Display* dpy, const std::vector<std::string>& argv, const std::string& display,
+             Sample& out) {
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, True);
+    const auto t0 = Clock::now();
+    pid_t pid = spawn(argv, display);
+    bool mapped = false;
+    const auto deadline = t0 + std::chrono::seconds(20);
+    while (!mapped && Clock::now() < deadline) {
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == MapNotify && !e.xmap.override_redirect) {
+                out.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                mapped = true;
+            }
+        }
+        if (!mapped)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (mapped) {
+        std::this_thread::sleep_for(std::chrono::seconds(3)); // idle: past the first timers
+        out.rss = rssKiB(pid);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return mapped && out.rss > 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PANEL REFERENCE [runs]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    pid_t xvfb = 0;
+    const std::string display = startXvfb(xvfb);
+    Display* dpy = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+    if (!dpy) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    const std::vector<std::string> panel{argv[1], "--metar-url", "http://127.0.0.1:9/{icao}"};
+    const std::vector<std::string> reference{argv[2]};
+    std::vector<double> ps, pr, rs, rr;
+    for (int i = 0; i < runs; ++i) {
+        Sample s{};
+        // Alternate the two so that the machine's load falls on both alike.
+        if (!measure(dpy, reference, display, s))
+            return 1;
+        rs.push_back(s.startupMs);
+        rr.push_back(double(s.rss));
+        if (!measure(dpy, panel, display, s))
+            return 1;
+        ps.push_back(s.startupMs);
+        pr.push_back(double(s.rss));
+    }
+    XCloseDisplay(dpy);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    std::printf("runs: %d (medians)\n", runs);
+    std::printf("start-up until shown: panel %.1f ms, reference %.1f ms, ratio %.2f\n", median(ps),
+                median(rs), median(ps) / median(rs));
+    std::printf("resident memory idle: panel %.0f KiB, reference %.0f KiB, ratio %.2f\n",
+                median(pr), median(rr), median(pr) / median(rr));
+    return 0;
+}
