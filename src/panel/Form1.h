@@ -77,8 +77,16 @@ public:
     void Command42_Click();
     void Command43_Click();
     void Command44_Click();
+    /// Whether a fetch sequence is running.
+    bool metarBusy() const;
     QTimer Timer1;
     QTimer Timer2;
+
+private:
+    void showView(bool eastward, bool westward);
+    void directionButton(void (Form1::*view)());
+
+public:
     // --- end weather ---
 
     // --- delivery (Form1_delivery.cpp) ---

@@ -1,24 +1,135 @@
 // SPDX-License-Identifier: MIT
 // The weather side of the window: the fetch, the direction views and the refresh schedule.
 #include "Form1.h"
+#include "MetarFetch.h"
+#include "MetarFields.h"
 
-struct Form1::WeatherState {};
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const char* const kFetchCaption = "Get METAR for EDDT / EDDI / EDDB";
+
+/// What a report body looks like in a text box: no control characters, line breaks as blanks.
+QString shownText(const QByteArray& body) {
+    const QString text = QString::fromUtf8(body);
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            shown += c;
+        else if (c.isSpace())
+            shown += u' ';
+    }
+    return shown;
+}
+
+} // namespace
+
+struct Form1::WeatherState {
+    explicit WeatherState(const MetarSettings& settings) : fetch(settings) {}
+    MetarFetch fetch;
+    WeatherOrigins origins{};
+    std::optional<AirportWeather> eddbReport; ///< of the running round
+};
 void Form1::WeatherStateDeleter::operator()(WeatherState* s) const { delete s; }
 
-void Form1::initWeather() { m_weatherState.reset(new WeatherState); }
+void Form1::initWeather() {
+    m_weatherState.reset(new WeatherState(m_metar));
+    Timer2.setSingleShot(true);
+    Timer2.setInterval(2000);
+    Timer1.setInterval(60000);
+    connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    Timer2.start();
+    Timer1.start();
+}
+
+bool Form1::metarBusy() const { return m_weatherState->fetch.isBusy(); }
 
 void Form1::getmetar(std::function<void()> then) {
-    // TODO(weather): the fetch sequence.
-    if (then)
-        then();
+    WeatherState& st = *m_weatherState;
+    if (st.fetch.isBusy()) {
+        if (then)
+            then();
+        return;
+    }
+    st.eddbReport.reset();
+    auto onReport = [this](Airport airport, const std::optional<QByteArray>& body) {
+        WeatherState& s = *m_weatherState;
+        std::optional<AirportWeather> report;
+        if (body)
+            report = extractFields(std::string_view(body->constData(), std::size_t(body->size())));
+        storeReport(weather, s.origins, airport, report);
+        if (airport == Airport::EDDB) {
+            s.eddbReport = report;
+            if (body)
+                static_cast<QLineEdit*>(control("Text2"))->setText(shownText(*body));
+        }
+    };
+    auto onFinished = [this, then = std::move(then)] {
+        WeatherState& s = *m_weatherState;
+        lendNearestReport(weather, s.origins, s.eddbReport);
+        static_cast<QLineEdit*>(control("Text3"))
+            ->setText(QString::fromStdString(weatherSummary(weather)));
+        setWindowTitle(savedCaption);
+        if (then)
+            then();
+    };
+    st.fetch.start(std::move(onReport), std::move(onFinished));
 }
-void Form1::coma() {}
-void Form1::comb() {}
-void Form1::comc() {}
-void Form1::windRule() {}
-void Form1::Timer1_Timer() {}
-void Form1::Timer2_Timer() {}
+
+void Form1::showView(bool eastward, bool westward) {
+    for (const ControlSpec& c : controlTable())
+        if (c.grid)
+            button(c.name)->setVisible(c.eastward ? eastward : westward);
+    // Both sets at once leave no room for the designators.
+    const bool labels = eastward != westward;
+    for (const char* name : {"Label3", "Label4", "Label5"})
+        label(name)->setVisible(labels && eastward);
+    for (const char* name : {"Label6", "Label7", "Label8"})
+        label(name)->setVisible(labels && westward);
+}
+
+void Form1::coma() { showView(true, false); }
+void Form1::comb() { showView(false, true); }
+void Form1::comc() { showView(true, true); }
+
+void Form1::windRule() {
+    // A direction that is no number (variable, or not known yet) leaves the view as it is.
+    if (const auto view = windRuleView(weatherOf(weather, Airport::EDDT).windDir))
+        *view == RunwayView::Westward ? comb() : coma();
+}
+
+void Form1::Timer1_Timer() {
+    if (++minuteCount != 10)
+        return;
+    minuteCount = 0;
+    getmetar([this] { windRule(); });
+}
+
+void Form1::Timer2_Timer() {
+    getmetar([this] {
+        windRule();
+        Timer2.stop();
+        cursorwech();
+    });
+}
+
 void Form1::Command33_Click() { getmetar(); }
-void Form1::Command42_Click() {}
-void Form1::Command43_Click() {}
-void Form1::Command44_Click() {}
+
+void Form1::directionButton(void (Form1::*view)()) {
+    (this->*view)();
+    savedCaption = windowTitle();
+    setWindowTitle(QString::fromUtf8(kFetchCaption));
+    getmetar([this] {
+        setWindowTitle(savedCaption);
+        cursorwech();
+    });
+}
+
+void Form1::Command42_Click() { directionButton(&Form1::coma); }
+void Form1::Command43_Click() { directionButton(&Form1::comb); }
+void Form1::Command44_Click() { directionButton(&Form1::comc); }

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "LoopbackHttpServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection())
+            serve(s);
+    });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() = default;
+
+QString LoopbackHttpServer::url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+void LoopbackHttpServer::setResponse(const QByteArray& target, Response response) {
+    m_responses.insert(target, std::move(response));
+}
+
+void LoopbackHttpServer::serve(QTcpSocket* socket) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        // One request at a time per connection; the request line and headers are all we need.
+        while (true) {
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end);
+            buffer->remove(0, end + 4);
+            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+            const QByteArray target = requestLine.size() > 1 ? requestLine[1] : QByteArray();
+            m_requests.append(target);
+            Response response;
+            if (auto it = m_responses.constFind(target); it != m_responses.constEnd())
+                response = *it;
+            else
+                response = Response{404, "not found"};
+            if (response.hang)
+                return;
+            if (response.delayMs > 0) {
+                QTimer::singleShot(response.delayMs, socket, [this, socket, response] {
+                    answer(socket, response);
+                });
+                return;
+            }
+            answer(socket, response);
+        }
+    });
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const Response& response) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    if (response.omitLength)
+        out += "Connection: close\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    out += response.body;
+    socket->write(out);
+    if (response.omitLength)
+        socket->disconnectFromHost();
+}

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+/// A small HTTP/1.1 server on 127.0.0.1 for tests: each request target ("/path?query") gets
+/// its scripted answer; every request is logged in arrival order.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Response {
+        Response() = default;
+        Response(int status, QByteArray body) : status(status), body(std::move(body)) {}
+        /// Reads the request and never answers.
+        static Response hanging() {
+            Response r;
+            r.hang = true;
+            return r;
+        }
+        /// The same answer, given only after `ms` milliseconds.
+        Response delayed(int ms) const {
+            Response r = *this;
+            r.delayMs = ms;
+            return r;
+        }
+
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "text/plain";
+        QList<QPair<QByteArray, QByteArray>> headers; ///< extra, e.g. Location
+        int delayMs = 0;   ///< answer only after this long
+        bool hang = false; ///< read the request, then never answer
+        bool omitLength = false; ///< no Content-Length: the body ends when the connection closes
+    };
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    /// "http://127.0.0.1:PORT" followed by `path`.
+    QString url(const QString& path) const;
+
+    /// The answer for a request target; targets without one get a 404.
+    void setResponse(const QByteArray& target, Response response);
+    void clearResponses() { m_responses.clear(); }
+
+    /// The request targets received so far, oldest first.
+    const QList<QByteArray>& requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void serve(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Response& response);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Response> m_responses;
+    QList<QByteArray> m_requests;
+};

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "MetarFields.h"
+#include "PrintWeather.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* body;
+    bool report;
+    const char* dir;
+    const char* speed;
+    const char* qnh;
+};
+
+const Case kCases[] = {
+    {"standard", "EDDT 211350Z 26010KT 9999 FEW030 12/05 Q1013 NOSIG=", true, "260", "10", "1013"},
+    {"metar prefix", "METAR EDDB 211350Z 24015G27KT 9999 SCT025 08/03 Q0998 NOSIG", true, "240",
+     "15", "0998"},
+    {"speci prefix", "SPECI EDDB 211412Z 27012KT 4000 -RA BKN008 07/06 Q1002", true, "270", "12",
+     "1002"},
+    {"auto", "METAR EDDB 211350Z AUTO 09005KT 9999 NCD 01/M02 Q1030", true, "090", "05", "1030"},
+    {"cor and auto in any order", "METAR EDDB 211350Z COR AUTO 18007KT CAVOK 15/10 Q1015", true,
+     "180", "07", "1015"},
+    {"variable", "EDDI 211350Z VRB03KT CAVOK 20/10 Q1021", true, "VRB", "03", "1021"},
+    {"calm", "EDDB 211350Z 00000KT 0800 FG VV002 02/02 Q1027", true, "000", "00", "1027"},
+    {"three-digit speed kept whole", "EDDB 211350Z 280105G130KT 9999 Q0970", true, "280", "105",
+     "0970"},
+    {"wind group later than usual", "EDDB 211350Z 9999 26010KT Q1013", true, "260", "10", "1013"},
+    {"variable sector is not the wind", "EDDB 211350Z 250V310 25008KT Q1011", true, "250", "08",
+     "1011"},
+    {"no Q group", "EDDB 211350Z 26010KT 9999 A2992", true, "260", "10", ""},
+    {"Q only in remarks", "EDDB 211350Z 26010KT 9999 RMK Q1013", true, "260", "10", ""},
+    {"Q in a trend is not the pressure", "EDDB 211350Z 26010KT TEMPO Q1009", true, "260", "10", ""},
+    {"missing pressure Q////", "EDDB 211350Z 26010KT Q//// Q1012", true, "260", "10", "1012"},
+    {"five-digit Q is no QNH", "EDDB 211350Z 26010KT Q10032", true, "260", "10", ""},
+    {"wind only after RMK", "EDDB 211350Z 9999 Q1013 RMK 26010KT", true, "", "", "1013"},
+    {"metres per second are not knots", "UUEE 211350Z 27005MPS Q1013", true, "", "", "1013"},
+    {"no wind group", "EDDB 211350Z 9999 Q1013", true, "", "", "1013"},
+    {"closing = ends the report", "EDDB 211350Z 9999= 26010KT Q1013", true, "", "", ""},
+    {"multi-line body with a date line", "2026/12/21 13:50\nEDDB 211350Z 26010KT 9999 Q1013\n",
+     true, "260", "10", "1013"},
+    {"tabs and CRLF", "METAR\tEDDB\t211350Z\t26010KT\r\nQ1013\r\n", true, "260", "10", "1013"},
+    {"hostile groups stay out", "EDDB 211350Z 26O10KT 2601{ENTER}KT Q1O13 Q1013", true, "", "",
+     "1013"},
+    {"NIL", "METAR EDDT 211350Z NIL=", false, "", "", ""},
+    {"empty", "", false, "", "", ""},
+    {"blanks only", " \r\n", false, "", "", ""},
+    {"html page", "<html><head><title>404 Not Found</title></head><body>EDDT Q1013</body></html>",
+     false, "", "", ""},
+    {"station without time", "EDDT 26010KT Q1013", false, "", "", ""},
+};
+
+TEST(MetarFields, ReportsOfTheRealForms) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto fields = extractFields(c.body);
+        ASSERT_EQ(fields.has_value(), c.report);
+        if (fields) {
+            EXPECT_EQ(*fields, (AirportWeather{c.dir, c.speed, c.qnh}));
+        }
+    }
+}
+
+TEST(MetarFields, NulBytesAndOversizedGroupsDoNotLeak) {
+    const std::string body =
+        std::string("EDDB 211350Z 2601") + '\0' + "KT 26010KT Q10" + '\0' + "13 Q1013";
+    EXPECT_EQ(extractFields(body), (AirportWeather{"260", "10", "1013"}));
+    EXPECT_EQ(extractFields("EDDB 211350Z 2601000KT 26010G1000KT Q1013"),
+              (AirportWeather{"", "", "1013"}));
+}
+
+TEST(WindRule, EdgesOfTheWesterlySector) {
+    const struct {
+        const char* dir;
+        std::optional<RunwayView> view;
+    } cases[] = {
+        {"180", RunwayView::Westward}, {"270", RunwayView::Westward}, {"360", RunwayView::Westward},
+        {"000", RunwayView::Eastward}, {"090", RunwayView::Eastward}, {"179", RunwayView::Eastward},
+        {"361", RunwayView::Eastward}, {"VRB", std::nullopt},         {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        EXPECT_EQ(windRuleView(c.dir), c.view);
+    }
+}
+
+TEST(WeatherSummary, GroupsJoinedAndSeparatorsKeptForEmptyAirports) {
+    Weather w;
+    EXPECT_EQ(weatherSummary(w), " /  / ");
+    w[0] = {"260", "10", "1013"};
+    w[2] = {"VRB", "03", ""};
+    EXPECT_EQ(weatherSummary(w), "260101013 /  / VRB03");
+}
+
+TEST(NearestReport, ClosedStationsBorrowUntilTheyHaveTheirOwn) {
+    Weather w;
+    WeatherOrigins origins{};
+    const AirportWeather eddb{"250", "12", "1009"};
+    storeReport(w, origins, Airport::EDDT, std::nullopt);
+    storeReport(w, origins, Airport::EDDI, std::nullopt);
+    storeReport(w, origins, Airport::EDDB, eddb);
+    lendNearestReport(w, origins, eddb);
+    EXPECT_EQ(w[0], eddb);
+    EXPECT_EQ(w[1], eddb);
+
+    // Borrowed values follow Schoenefeld's next report...
+    const AirportWeather eddb2{"090", "04", "1020"};
+    storeReport(w, origins, Airport::EDDB, eddb2);
+    lendNearestReport(w, origins, eddb2);
+    EXPECT_EQ(w[0], eddb2);
+
+    // ...until the station has a report of its own, which it keeps when a later transfer fails.
+    const AirportWeather tegel{"300", "08", "1018"};
+    storeReport(w, origins, Airport::EDDT, tegel);
+    lendNearestReport(w, origins, eddb);
+    EXPECT_EQ(w[0], tegel);
+    EXPECT_EQ(w[1], eddb);
+    storeReport(w, origins, Airport::EDDT, std::nullopt);
+    lendNearestReport(w, origins, eddb2);
+    EXPECT_EQ(w[0], tegel);
+
+    // Without a Schoenefeld report in the round nothing is lent.
+    lendNearestReport(w, origins, std::nullopt);
+    EXPECT_EQ(w[1], eddb2);
+}
+
+} // namespace

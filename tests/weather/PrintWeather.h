@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AirportWeather.h"
+
+#include <ostream>
+
+/// Readable failures: GoogleTest prints the three fields instead of the bytes.
+inline void PrintTo(const AirportWeather& w, std::ostream* os) {
+    *os << '{' << '"' << w.windDir << "\", \"" << w.windSpeed << "\", \"" << w.qnh << "\"}";
+}
