@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Start-up time until the window is first mapped, and resident memory once idle, of the panel
+// Start-up time until the window is mapped and until its first frame is on the screen, and resident memory once idle, of the panel
 // beside a bare Qt tool window, on a private Xvfb display. Prints medians and their ratios.
 //
 // usage: startup_bench PANEL REFERENCE [runs]
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,9 +73,27 @@ std::string startXvfb(pid_t& xvfb) {
 }
 
 struct Sample {
-    double startupMs;
+    double mappedMs;  // the window is mapped
+    double paintedMs; // its first frame is on the screen
     long rss;
 };
+
+// Whether the window shows anything yet: a fresh window of ours is all black until the program
+// has drawn its first frame into it.
+bool painted(Display* dpy, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable)
+        return false;
+    XImage* img = XGetImage(dpy, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    bool any = false;
+    for (int y = 0; y < a.height && !any; y += 2)
+        for (int x = 0; x < a.width && !any; x += 2)
+            any = (XGetPixel(img, x, y) & 0xffffff) != 0;
+    XDestroyImage(img);
+    return any;
+}
 
 // Starts the program, waits (bounded) for its top-level window to be mapped, lets it settle, and
 // reads its resident memory.
@@ -84,20 +103,27 @@ bool measure(Display* dpy, const std::vector<std::string>& argv, const std::stri
     XSync(dpy, True);
     const auto t0 = Clock::now();
     pid_t pid = spawn(argv, display);
-    bool mapped = false;
+    Window window = 0;
+    bool shown = false;
     const auto deadline = t0 + std::chrono::seconds(20);
-    while (!mapped && Clock::now() < deadline) {
-        while (XPending(dpy)) {
+    auto ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+    while (!shown && Clock::now() < deadline) {
+        while (!window && XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
             if (e.type == MapNotify && !e.xmap.override_redirect) {
-                out.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                mapped = true;
+                out.mappedMs = ms();
+                window = e.xmap.window;
             }
         }
-        if (!mapped)
+        if (window && painted(dpy, window)) {
+            out.paintedMs = ms();
+            shown = true;
+        }
+        if (!shown)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    const bool mapped = shown;
     if (mapped) {
         std::this_thread::sleep_for(std::chrono::seconds(3)); // idle: past the first timers
         out.rss = rssKiB(pid);
@@ -129,17 +155,19 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> panel{argv[1], "--metar-url", "http://127.0.0.1:9/{icao}"};
     const std::vector<std::string> reference{argv[2]};
-    std::vector<double> ps, pr, rs, rr;
+    std::vector<double> pm, ps, pr, rm, rs, rr;
     for (int i = 0; i < runs; ++i) {
         Sample s{};
         // Alternate the two so that the machine's load falls on both alike.
         if (!measure(dpy, reference, display, s))
             return 1;
-        rs.push_back(s.startupMs);
+        rm.push_back(s.mappedMs);
+        rs.push_back(s.paintedMs);
         rr.push_back(double(s.rss));
         if (!measure(dpy, panel, display, s))
             return 1;
-        ps.push_back(s.startupMs);
+        pm.push_back(s.mappedMs);
+        ps.push_back(s.paintedMs);
         pr.push_back(double(s.rss));
     }
     XCloseDisplay(dpy);
@@ -147,8 +175,10 @@ int main(int argc, char** argv) {
     waitpid(xvfb, nullptr, 0);
 
     std::printf("runs: %d (medians)\n", runs);
-    std::printf("start-up until shown: panel %.1f ms, reference %.1f ms, ratio %.2f\n", median(ps),
-                median(rs), median(ps) / median(rs));
+    std::printf("start-up until mapped: panel %.1f ms, reference %.1f ms, ratio %.2f\n",
+                median(pm), median(rm), median(pm) / median(rm));
+    std::printf("start-up until first frame shown: panel %.1f ms, reference %.1f ms, ratio %.2f\n",
+                median(ps), median(rs), median(ps) / median(rs));
     std::printf("resident memory idle: panel %.0f KiB, reference %.0f KiB, ratio %.2f\n",
                 median(pr), median(rr), median(pr) / median(rr));
     return 0;
