@@ -33,6 +33,7 @@ public:
     virtual void leftUp() = 0;
 
     /// Types a UTF-8 text, every character as itself, into the window holding the keyboard focus.
+    /// Control characters are not typed.
     virtual void typeText(std::string_view utf8) = 0;
 
     /// Presses and releases Enter in the window holding the keyboard focus.
@@ -40,4 +41,9 @@ public:
 
     /// Returns once the keys sent so far have been processed by the window system.
     virtual void waitProcessed() = 0;
+
+    /// Whether the keyboard focus is in the given top-level window (its native id: an X11 window
+    /// or an HWND) or one of its children. The focus reaches a clicked window asynchronously;
+    /// the delivery asks this until the focus has left the panel before it types.
+    virtual bool keyboardFocusIn(std::uintptr_t nativeWindow) = 0;
 };

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "DesktopFactory.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
+
+#if defined(_WIN32)
+#include "WindowsDesktop.h"
+#elif defined(PULT_HAVE_X11)
+#include "X11Desktop.h"
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -20,6 +29,7 @@ public:
     void typeText(std::string_view) override {}
     void pressEnter() override {}
     void waitProcessed() override {}
+    bool keyboardFocusIn(std::uintptr_t) override { return false; }
 
 private:
     PixelPoint m_cursor;
@@ -27,4 +37,23 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> createDesktop() { return std::make_unique<NoDesktop>(); }
+std::unique_ptr<Desktop> createDesktop() {
+    const QString platform = QGuiApplication::platformName();
+#if defined(_WIN32)
+    if (platform == QLatin1String("windows"))
+        return createWindowsDesktop();
+#elif defined(PULT_HAVE_X11)
+    if (platform == QLatin1String("xcb")) {
+        // A connection of our own to the display Qt is on, so waiting for our notices never
+        // takes events from Qt's.
+        const char* name = nullptr;
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            if (x11->display())
+                name = DisplayString(x11->display());
+        if (auto desktop = createX11Desktop(name))
+            return desktop;
+    }
+#endif
+    (void)platform;
+    return std::make_unique<NoDesktop>();
+}

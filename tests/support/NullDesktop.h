@@ -13,4 +13,5 @@ public:
     void typeText(std::string_view) override {}
     void pressEnter() override {}
     void waitProcessed() override {}
+    bool keyboardFocusIn(std::uintptr_t) override { return false; }
 };

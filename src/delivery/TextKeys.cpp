@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "TextKeys.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+} // namespace
+
+std::u32string typableCharacters(std::string_view s) {
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            len = 1;
+            c = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+        } else {
+            ++i; // a stray continuation byte or an invalid lead byte
+            continue;
+        }
+        bool ok = i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            ok = (cb & 0xC0) == 0x80;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are malformed.
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= least[len] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        if (!isControl(c))
+            out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+std::u16string utf16Units(std::string_view utf8) {
+    std::u16string out;
+    for (char32_t c : typableCharacters(utf8)) {
+        if (c < 0x10000) {
+            out.push_back(char16_t(c));
+        } else {
+            c -= 0x10000;
+            out.push_back(char16_t(0xD800 + (c >> 10)));
+            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::uint32_t keysymFor(char32_t c) {
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    return 0x01000000u + c;
+}
+
+std::u32string missingCharacters(std::u32string_view text,
+                                 const std::function<bool(char32_t)>& onMap) {
+    std::u32string out;
+    for (char32_t c : text)
+        if (out.find(c) == std::u32string::npos && !onMap(c))
+            out.push_back(c);
+    return out;
+}
+
+std::vector<std::u32string> splitForSpareKeys(std::u32string_view text,
+                                              const std::function<bool(char32_t)>& onMap,
+                                              std::size_t capacity) {
+    capacity = std::max<std::size_t>(capacity, 1);
+    std::vector<std::u32string> pieces;
+    std::u32string piece;
+    std::u32string missing;
+    for (char32_t c : text) {
+        if (!onMap(c) && missing.find(c) == std::u32string::npos) {
+            if (missing.size() == capacity) {
+                pieces.push_back(std::move(piece));
+                piece.clear();
+                missing.clear();
+            }
+            missing.push_back(c);
+        }
+        piece.push_back(c);
+    }
+    if (!piece.empty())
+        pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+SpareKeys::SpareKeys(std::vector<int> codes) : m_codes(std::move(codes)), m_slots(m_codes.size()) {}
+
+std::vector<int> SpareKeys::bind(std::u32string_view chars) {
+    std::vector<int> changed;
+    const auto needed = [&](char32_t c) { return chars.find(c) != std::u32string_view::npos; };
+    for (char32_t c : chars) {
+        auto bound = std::find_if(m_slots.begin(), m_slots.end(),
+                                  [&](const Slot& s) { return s.age && s.c == c; });
+        if (bound != m_slots.end()) {
+            bound->age = ++m_clock;
+            continue;
+        }
+        // A free slot first; otherwise the oldest binding this text does not need.
+        auto best = m_slots.end();
+        for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+            if (it->age == 0) {
+                best = it;
+                break;
+            }
+            if (!needed(it->c) && (best == m_slots.end() || it->age < best->age))
+                best = it;
+        }
+        if (best == m_slots.end())
+            break; // more characters than codes: the caller splits texts so this never happens
+        best->c = c;
+        best->age = ++m_clock;
+        changed.push_back(m_codes[std::size_t(best - m_slots.begin())]);
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+std::optional<int> SpareKeys::codeFor(char32_t c) const {
+    for (std::size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].age && m_slots[i].c == c)
+            return m_codes[i];
+    return std::nullopt;
+}
+
+std::optional<char32_t> SpareKeys::charOn(int code) const {
+    for (std::size_t i = 0; i < m_codes.size(); ++i)
+        if (m_codes[i] == code && m_slots[i].age)
+            return m_slots[i].c;
+    return std::nullopt;
+}
+
+bool SpareKeys::anyBound() const {
+    return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.age != 0; });
+}
+
+void SpareKeys::clear() {
+    for (Slot& s : m_slots)
+        s = Slot{};
+}

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// Typing on Windows. Each UTF-16 unit goes as a KEYEVENTF_UNICODE key, which the receiving
+// window gets as that very character whatever the keyboard layout, Shift or Caps Lock; so no
+// character can be missing and no letter changes case.
+#include "WindowsDesktop.h"
+
+#include "TextKeys.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long held Control, Alt, Shift or Windows keys are waited for to be let go: with them
+// held, the client would read the typed characters and Enter as shortcuts.
+constexpr auto kModifierReleaseTimeout = 2000ms;
+
+// Upper bound of the wait for the window with the focus to come back to its message loop.
+constexpr UINT kProcessedTimeoutMs = 1000;
+
+INPUT key(WORD vk, WORD scan, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = scan;
+    in.ki.dwFlags = flags;
+    return in;
+}
+
+void sendAll(std::vector<INPUT>& inputs) {
+    std::size_t done = 0;
+    // SendInput may take fewer than asked when another thread's input interleaves.
+    for (int tries = 0; done < inputs.size() && tries < 100; ++tries) {
+        const UINT n = SendInput(UINT(inputs.size() - done), inputs.data() + done, sizeof(INPUT));
+        if (n == 0)
+            std::this_thread::sleep_for(1ms);
+        done += n;
+    }
+}
+
+bool modifierHeld() {
+    for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN})
+        if (GetAsyncKeyState(vk) & 0x8000)
+            return true;
+    return false;
+}
+
+void waitModifiersReleased() {
+    const auto deadline = std::chrono::steady_clock::now() + kModifierReleaseTimeout;
+    while (modifierHeld() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+}
+
+class WindowsDesktop final : public Desktop {
+public:
+    PixelPoint cursorPos() override {
+        POINT p{};
+        GetCursorPos(&p);
+        return {std::int32_t(p.x), std::int32_t(p.y)};
+    }
+
+    void setCursorPos(PixelPoint p) override { SetCursorPos(p.x, p.y); }
+
+    void leftDown() override { mouse(MOUSEEVENTF_LEFTDOWN); }
+    void leftUp() override { mouse(MOUSEEVENTF_LEFTUP); }
+
+    void typeText(std::string_view utf8) override {
+        const std::u16string units = utf16Units(utf8);
+        if (units.empty())
+            return;
+        std::vector<INPUT> inputs;
+        inputs.reserve(units.size() * 2);
+        for (char16_t u : units) {
+            inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE));
+            inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+        }
+        waitModifiersReleased();
+        sendAll(inputs);
+    }
+
+    void pressEnter() override {
+        std::vector<INPUT> inputs{key(VK_RETURN, 0, 0), key(VK_RETURN, 0, KEYEVENTF_KEYUP)};
+        waitModifiersReleased();
+        sendAll(inputs);
+    }
+
+    void waitProcessed() override {
+        // Windows cannot tell when another thread has read its input; a message sent to the
+        // focused window returns once its thread is back in its message loop, which is as
+        // close as it gets.
+        if (HWND fg = GetForegroundWindow())
+            SendMessageTimeoutW(fg, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProcessedTimeoutMs,
+                                nullptr);
+    }
+
+    bool keyboardFocusIn(std::uintptr_t nativeWindow) override {
+        HWND own = reinterpret_cast<HWND>(nativeWindow);
+        HWND fg = GetForegroundWindow();
+        return fg && (fg == own || GetAncestor(fg, GA_ROOT) == own);
+    }
+
+private:
+    static void mouse(DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof(INPUT));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> createWindowsDesktop() { return std::make_unique<WindowsDesktop>(); }
