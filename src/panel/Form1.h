@@ -98,6 +98,13 @@ public:
     void Command32_Click();
     void Command34_Click();
     QTimer Timer3;
+    /// Whether a delivery is running; presses that come meanwhile wait their turn.
+    bool delivering() const;
+
+private:
+    void deliverOnce(const std::string& phrase, int repeat);
+
+public:
     // --- end delivery ---
 
     // --- placement (Form1_placement.cpp) ---
