@@ -1,8 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "PositionFilePath.h"
 
+#include "PositionFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+const QString kFileName = QStringLiteral("pult-coor.txt");
+}
+
+bool isWritableFolder(const QString& dir) {
+    // Permission bits say little on Windows and nothing for root; a real file tells the truth.
+    if (!QFileInfo(dir).isDir())
+        return false;
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("pult-coor-XXXXXX.probe")));
+    return probe.open();
+}
+
+QString positionFilePathIn(const QString& programDir, const QString& configDir) {
+    const QString programFile = QDir(programDir).filePath(kFileName);
+    if (configDir.isEmpty() || isWritableFolder(programDir))
+        return programFile;
+
+    QDir().mkpath(configDir);
+    const QString configFile = QDir(configDir).filePath(kFileName);
+    if (!QFileInfo::exists(configFile)) {
+        const SavedPosition old = readPositionFile(programFile);
+        if (old.top && old.left)
+            writePositionFile(configFile, *old.top, *old.left);
+    }
+    return configFile;
+}
 
 QString positionFilePath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/pult-coor.txt");
+    return positionFilePathIn(QCoreApplication::applicationDirPath(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// The position file on disk and the choice of its folder, with real files in a temporary folder.
+#include "PositionFile.h"
+#include "PositionFilePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class PositionFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("pult-coor.txt"));
+
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+TEST_F(PositionFileTest, WritesTwoCrLfLinesAndReadsThemBack) {
+    ASSERT_TRUE(writePositionFile(file, 10290.0f, -15.0f));
+    EXPECT_EQ(readAll(file), " 10290 \r\n-15 \r\n");
+    const SavedPosition p = readPositionFile(file);
+    EXPECT_EQ(p.top, 10290.0f);
+    EXPECT_EQ(p.left, -15.0f);
+    // Replacing leaves only the file itself behind.
+    ASSERT_TRUE(writePositionFile(file, 1500.0f, 3000.0f));
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
+}
+
+TEST_F(PositionFileTest, WhatCannotBeReadGivesNothing) {
+    EXPECT_FALSE(readPositionFile(file).top); // missing
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pult-coor.txt"))); // a folder in its place
+    EXPECT_FALSE(readPositionFile(file).top);
+
+    const QString underFile = dir.filePath(QStringLiteral("plain/pult-coor.txt"));
+    writeAll(dir.filePath(QStringLiteral("plain")), " 1\r\n 2\r\n");
+    EXPECT_FALSE(readPositionFile(underFile).top);
+}
+
+TEST_F(PositionFileTest, HugeFilesAreReadOnlyAsFarAsTheLimit) {
+    // A valid start followed by megabytes of rubbish: the two lines count, the rest is not read.
+    writeAll(file, QByteArray(" 10290\r\n 9210\r\n") + QByteArray(8 << 20, '\x01'));
+    SavedPosition p = readPositionFile(file);
+    EXPECT_EQ(p.top, 10290.0f);
+    EXPECT_EQ(p.left, 9210.0f);
+
+    // A first line longer than the limit is no number, whatever it starts with.
+    writeAll(file, QByteArray(" 10290") + QByteArray(1 << 20, ' ') + "5");
+    EXPECT_FALSE(readPositionFile(file).top);
+    writeAll(file, QByteArray(8 << 20, '7'));
+    EXPECT_FALSE(readPositionFile(file).top);
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(PositionFileTest, APipeInThePlaceOfTheFileDoesNotBlock) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_FALSE(readPositionFile(file).top); // would wait forever for a writer if opened
+}
+#endif
+
+TEST_F(PositionFileTest, AFailedWriteLeavesNoTrace) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pult-coor.txt")));
+    EXPECT_FALSE(writePositionFile(file, 1.0f, 2.0f));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
+
+    writeAll(dir.filePath(QStringLiteral("plain")), "x");
+    EXPECT_FALSE(writePositionFile(dir.filePath(QStringLiteral("plain/pult-coor.txt")), 1, 2));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("plain"))), "x");
+}
+
+#ifdef Q_OS_UNIX
+/// Lets every file this process writes grow to at most `bytes` for as long as it lives; holds
+/// for root too. Nothing may be printed while it lives, in case the output goes to a file.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
+    writeAll(file, " 1500 \r\n 3000 \r\n");
+    bool written = true;
+    {
+        const FileSizeLimit limit(5); // the new content stops after " 450"
+        written = writePositionFile(file, 4500.0f, 6000.0f);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
+}
+#endif
+
+TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString config = dir.filePath(QStringLiteral("config/berlin-pult"));
+    ASSERT_TRUE(QDir().mkpath(program));
+
+    // A writable program folder holds the file, and the configuration folder is left alone.
+    EXPECT_EQ(positionFilePathIn(program, config), program + QStringLiteral("/pult-coor.txt"));
+    EXPECT_FALSE(QFileInfo::exists(config));
+    EXPECT_EQ(entries().size(), 1); // the writability probe left nothing behind
+    EXPECT_EQ(positionFilePathIn(program + QStringLiteral("/"), config),
+              program + QStringLiteral("/pult-coor.txt"));
+
+    // Folders nothing can be created in, even by root: a plain file, a path under a plain file.
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    writeAll(plain, "x");
+    for (const QString& unwritable : {plain, plain + QStringLiteral("/bin")}) {
+        SCOPED_TRACE(unwritable.toStdString());
+        const QString path = positionFilePathIn(unwritable, config);
+        EXPECT_EQ(path, config + QStringLiteral("/pult-coor.txt"));
+        EXPECT_TRUE(QFileInfo(config).isDir());
+        // The file really is kept there.
+        ASSERT_TRUE(writePositionFile(path, 1500.0f, 3000.0f));
+        EXPECT_EQ(readPositionFile(path).left, 3000.0f);
+        QDir(config).removeRecursively();
+    }
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root can write into a read-only folder";
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(writePositionFile(program + QStringLiteral("/pult-coor.txt"), 1500.0f, 3000.0f));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+
+    const QString path = positionFilePathIn(program, config);
+    EXPECT_EQ(path, config + QStringLiteral("/pult-coor.txt"));
+    EXPECT_EQ(readAll(path), " 1500 \r\n 3000 \r\n");
+    // Once there, the configuration folder's own file wins.
+    ASSERT_TRUE(writePositionFile(path, 4500.0f, 6000.0f));
+    EXPECT_EQ(readPositionFile(positionFilePathIn(program, config)).top, 4500.0f);
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+}
+#endif
+
+} // namespace
