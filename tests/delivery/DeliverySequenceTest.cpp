@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// The delivery sequence and the calibration, against a desktop that records what it is asked.
+#include "Form1.h"
+#include "RecordingDesktop.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Ops = std::vector<std::string>;
+
+const char* const kTgl = "Contact Tegel Tower on 124.52";
+const char* const kTof = "Contact Tempelhof Tower on 119.57";
+const char* const kTms = "Set transponder to Mode <standby> !!!";
+
+class DeliverySequence : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    RecordingDesktop desktop;
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override {
+        form = std::make_unique<Form1>(desktop,
+                                       MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
+                                       dir.filePath(QStringLiteral("pult-coor.txt")), QString());
+        form->show();
+        desktop.ops.clear();
+    }
+    QPushButton* b(const char* name) { return form->button(name); }
+
+    /// What one delivery of `phrase`, `repeat` times, asks of the desktop when the focus has
+    /// left the panel at once and the pointer stood at `from`.
+    static Ops oneDelivery(const std::string& phrase, int repeat, PixelPoint at = {20, 939},
+                           PixelPoint from = {300, 40}) {
+        Ops ops{"cursorPos", "setCursorPos " + std::to_string(at.x) + "," + std::to_string(at.y),
+                "leftDown", "leftUp", "focusOut"};
+        for (int i = 0; i < repeat; ++i)
+            ops.insert(ops.end(), {"type " + phrase, "enter", "waitProcessed"});
+        ops.push_back("setCursorPos " + std::to_string(from.x) + "," + std::to_string(from.y));
+        return ops;
+    }
+};
+
+TEST_F(DeliverySequence, Timer3TicksOnceAfterStartUp) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->tickSeen; }, 5000));
+    EXPECT_FALSE(form->Timer3.isActive());
+}
+
+TEST_F(DeliverySequence, ClicksTheInputLineTypesAndPutsThePointerBack) {
+    b("Command26")->click();
+    EXPECT_EQ(desktop.ops, oneDelivery(kTgl, 1));
+    EXPECT_EQ(desktop.cursor, (PixelPoint{300, 40}));
+    EXPECT_EQ(form->savedCursorPos, (PixelPoint{300, 40}));
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+    EXPECT_FALSE(form->delivering());
+}
+
+TEST_F(DeliverySequence, TenTimesButtonsTypeTenLinesAfterOneClick) {
+    b("Command46")->click();
+    EXPECT_EQ(desktop.ops, oneDelivery(kTms, 10));
+    desktop.ops.clear();
+    b("Command49")->click();
+    EXPECT_EQ(desktop.ops, oneDelivery(kTms, 1));
+}
+
+TEST_F(DeliverySequence, WithTheDisplayOnlyBoxTickedNothingReachesTheDesktop) {
+    form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    b("Command26")->click();
+    b("Command47")->click();
+    EXPECT_TRUE(desktop.ops.empty());
+}
+
+TEST_F(DeliverySequence, TypesOnlyOnceTheFocusHasLeftThePanel) {
+    desktop.focusStaysFor = 3;
+    b("Command26")->click();
+    const Ops expectedStart{"cursorPos", "setCursorPos 20,939", "leftDown", "leftUp",
+                            "focusIn",   "focusIn",             "focusIn",  "focusOut",
+                            "type " + std::string(kTgl)};
+    ASSERT_GE(desktop.ops.size(), expectedStart.size());
+    EXPECT_EQ(Ops(desktop.ops.begin(), desktop.ops.begin() + long(expectedStart.size())),
+              expectedStart);
+}
+
+TEST_F(DeliverySequence, AFocusThatNeverLeavesDelaysTheKeysOnlyBoundedly) {
+    desktop.focusStaysFor = 1 << 30;
+    b("Command26")->click();
+    ASSERT_FALSE(desktop.ops.empty());
+    EXPECT_EQ(desktop.ops.back(), "setCursorPos 300,40");
+    EXPECT_NE(std::find(desktop.ops.begin(), desktop.ops.end(), "type " + std::string(kTgl)),
+              desktop.ops.end());
+}
+
+TEST_F(DeliverySequence, APressDuringADeliveryIsDeliveredAfterItInOrder) {
+    // Two presses land while the first delivery waits for its click to take effect.
+    bool pressed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op == "leftUp" && !pressed) {
+            pressed = true;
+            QTimer::singleShot(0, form.get(), [this] {
+                b("Command27")->click();
+                b("Command46")->click();
+            });
+        }
+    };
+    b("Command26")->click();
+    Ops expected = oneDelivery(kTgl, 1);
+    // Each later one starts from where the first put the pointer back, and returns there.
+    for (const Ops& more : {oneDelivery(kTof, 1), oneDelivery(kTms, 10)})
+        expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(desktop.ops, expected);
+    EXPECT_EQ(desktop.cursor, (PixelPoint{300, 40}));
+    EXPECT_FALSE(form->delivering());
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+}
+
+TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryClicksThere) {
+    b("Command32")->click();
+    EXPECT_EQ(form->label("Label2")->text(),
+              QString::fromUtf8("Bitte Mouse auf Pro-Controller Eingabe Zeile (am Anfang) "
+                                "plazieren, dann RETURN drücken!"));
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Message);
+    EXPECT_EQ(form->focusWidget(), b("Command34"));
+    EXPECT_TRUE(desktop.ops.empty());
+
+    desktop.cursor = {140, 712};
+    QTest::keyClick(b("Command34"), Qt::Key_Return); // the user presses Return
+    EXPECT_EQ(form->inputLinePos, (PixelPoint{140, 712}));
+    EXPECT_EQ(form->cursorPos, (PixelPoint{140, 712}));
+    EXPECT_TRUE(form->label("Label2")->text().isEmpty());
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Compact);
+
+    desktop.cursor = {300, 40};
+    desktop.ops.clear();
+    b("Command27")->click();
+    EXPECT_EQ(desktop.ops, oneDelivery(kTof, 1, {140, 712}));
+}
+
+TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
+    b("Command32")->click();
+    b("Command48")->click();
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Compact);
+    EXPECT_FALSE(form->label("Label2")->text().isEmpty());
+    EXPECT_EQ(form->inputLinePos, (PixelPoint{20, 939}));
+}
+
+} // namespace

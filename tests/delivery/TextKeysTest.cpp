@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "DeliveryQueue.h"
+#include "TextKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The characters a US keyboard map has: printable ASCII.
+bool ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
+
+TEST(TypableCharacters, KeepsEveryPrintableCharacterAndDropsControlsAndBrokenBytes) {
+    const struct {
+        std::string in;
+        std::u32string out;
+    } cases[] = {
+        {"Gruß Q.V.", U"Gruß Q.V."},
+        {"Wind is 240° 15 kts", U"Wind is 240° 15 kts"},
+        {"ü€😀", U"ü€😀"},
+        // A line break or tab out of a weather report must not press Enter or Tab.
+        {"QNH 10\n12\t\r", U"QNH 1012"},
+        {std::string("a\0b", 3), U"ab"},
+        {"\x7f\xc2\x85x", U"x"},          // DEL and the C1 control NEL
+        {"a\xc3", U"a"},                  // cut in the middle of a character
+        {"\xc0\xaf\xe0\x80\xaf|", U"|"},  // overlong forms
+        {"\xed\xa0\x80|", U"|"},          // an encoded surrogate
+        {"\xf4\x90\x80\x80|", U"|"},      // beyond Unicode
+        {"\x80\xbf|", U"|"},              // stray continuation bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(typableCharacters(c.in), c.out);
+    }
+}
+
+TEST(Utf16Units, GivesOneUnitPerBmpCharacterAndSurrogatePairsBeyond) {
+    EXPECT_EQ(utf16Units("Gruß °"), u"Gruß °");
+    EXPECT_EQ(utf16Units("a😀\nb"), std::u16string(u"a\xD83D\xDE00" u"b"));
+}
+
+TEST(KeysymFor, Latin1IsItselfAndTheRestIsUnicode) {
+    EXPECT_EQ(keysymFor(U'a'), 0x61u);
+    EXPECT_EQ(keysymFor(U'°'), 0xB0u);
+    EXPECT_EQ(keysymFor(U'ß'), 0xDFu);
+    EXPECT_EQ(keysymFor(U'€'), 0x010020ACu);
+    EXPECT_EQ(keysymFor(U'\u00A0'), 0xA0u);
+}
+
+TEST(MissingCharacters, EachOnceInOrderOfAppearance) {
+    EXPECT_EQ(missingCharacters(U"Wind is 240° 15 kts, Gruß ß °", ascii), U"°ß");
+    EXPECT_EQ(missingCharacters(U"plain", ascii), U"");
+}
+
+TEST(SplitForSpareKeys, EachPieceNeedsAtMostCapacityMissingCharacters) {
+    using V = std::vector<std::u32string>;
+    EXPECT_EQ(splitForSpareKeys(U"a°bü°c", ascii, 2), (V{U"a°bü°c"}));
+    EXPECT_EQ(splitForSpareKeys(U"a°bücß°", ascii, 2), (V{U"a°büc", U"ß°"}));
+    EXPECT_EQ(splitForSpareKeys(U"°ü", ascii, 0), (V{U"°", U"ü"}));
+    EXPECT_EQ(splitForSpareKeys(U"", ascii, 3), V{});
+}
+
+TEST(SpareKeys, KeepsBindingsAndReusesTheOldestUnneededCode) {
+    SpareKeys keys({100, 101, 102});
+    EXPECT_EQ(keys.bind(U"°ß"), (std::vector<int>{100, 101}));
+    EXPECT_EQ(keys.codeFor(U'°'), 100);
+    // Bound already: no change, so no keyboard-map change is needed.
+    EXPECT_TRUE(keys.bind(U"ß°").empty());
+    EXPECT_EQ(keys.bind(U"ü"), std::vector<int>{102});
+    // Full: "é" takes the code bound longest ago that this text does not need.
+    EXPECT_EQ(keys.bind(U"ßé"), std::vector<int>{100});
+    EXPECT_EQ(keys.codeFor(U'é'), 100);
+    EXPECT_EQ(keys.codeFor(U'°'), std::nullopt);
+    EXPECT_EQ(keys.charOn(101), U'ß');
+    keys.clear();
+    EXPECT_FALSE(keys.anyBound());
+    EXPECT_EQ(keys.codeFor(U'ß'), std::nullopt);
+}
+
+TEST(DeliveryQueue, APressDuringADeliveryWaitsAndTheyRunInOrder) {
+    DeliveryQueue q;
+    auto first = q.offer({"one", 1});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->phrase, "one");
+    EXPECT_FALSE(q.offer({"two", 10}));
+    EXPECT_FALSE(q.offer({"three", 1}));
+    EXPECT_EQ(q.next(), (DeliveryRequest{"two", 10}));
+    EXPECT_EQ(q.next(), (DeliveryRequest{"three", 1}));
+    EXPECT_TRUE(q.running());
+    EXPECT_EQ(q.next(), std::nullopt);
+    EXPECT_FALSE(q.running());
+    EXPECT_TRUE(q.offer({"four", 1}));
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Desktop.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+/// A desktop that writes down every operation, one line each, for tests of the delivery
+/// sequence. `onOp` runs after each one is recorded, so a test can act in the middle.
+class RecordingDesktop final : public Desktop {
+public:
+    std::vector<std::string> ops;
+    PixelPoint cursor{300, 40};
+    /// How many more focus queries find the focus still in the panel.
+    int focusStaysFor = 0;
+    std::function<void(const std::string&)> onOp;
+
+    PixelPoint cursorPos() override {
+        record("cursorPos");
+        return cursor;
+    }
+    void setCursorPos(PixelPoint p) override {
+        cursor = p;
+        record("setCursorPos " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    void leftDown() override { record("leftDown"); }
+    void leftUp() override { record("leftUp"); }
+    void typeText(std::string_view utf8) override { record("type " + std::string(utf8)); }
+    void pressEnter() override { record("enter"); }
+    void waitProcessed() override { record("waitProcessed"); }
+    bool keyboardFocusIn(std::uintptr_t) override {
+        const bool in = focusStaysFor > 0;
+        if (in)
+            --focusStaysFor;
+        record(in ? "focusIn" : "focusOut");
+        return in;
+    }
+
+private:
+    void record(std::string op) {
+        ops.push_back(std::move(op));
+        if (onOp)
+            onOp(ops.back());
+    }
+};
