@@ -11,6 +11,8 @@ MetarFetch::MetarFetch(MetarSettings settings, QObject* parent)
     // Never from HTTPS down to HTTP, whatever the service answers.
     m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_deadline.setSingleShot(true);
+    // A coarse timer may fire a twentieth early; the bound is the one the user set.
+    m_deadline.setTimerType(Qt::PreciseTimer);
     // The whole transfer is bounded, not just its quiet spells: a service that drips a byte at a
     // time must not hold the sequence up either.
     connect(&m_deadline, &QTimer::timeout, this, [this] {
