@@ -4,6 +4,7 @@
 // 1280 x 1024 at (0, 0) and 1024 x 768 at (1280, 0).
 #include "Form1.h"
 #include "NullDesktop.h"
+#include "PlacementTestSupport.h"
 #include "PositionFormat.h"
 
 #include <QDir>
@@ -15,11 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -37,15 +33,8 @@ protected:
         form->show();
         return form;
     }
-    void writeFile(const QByteArray& bytes) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    QByteArray fileContent() const {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void writeFile(const QByteArray& bytes) { ASSERT_TRUE(writeAll(file, bytes)); }
+    QByteArray fileContent() const { return readAll(file); }
     /// Where start-up puts the window without a position file.
     QPoint centred() {
         Form1 form(desktop, metar, dir.filePath(QStringLiteral("none.txt")), QString());
@@ -126,15 +115,10 @@ TEST_F(PlacementTest, ASaveThatFailsHalfwayKeepsTheOldFile) {
     writeFile(" 1500 \r\n 3000 \r\n");
     auto form = start();
     form->moveTwips(4500, 6000);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 5; // the new file breaks off after five bytes
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    form->close();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(5); // the new file breaks off after five bytes
+        form->close();
+    }
 
     EXPECT_EQ(fileContent(), " 1500 \r\n 3000 \r\n");
     form = start();

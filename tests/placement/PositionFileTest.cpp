@@ -2,6 +2,7 @@
 // The position file on disk and the choice of its folder, with real files in a temporary folder.
 #include "PositionFile.h"
 #include "PositionFilePath.h"
+#include "PlacementTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,24 +10,11 @@
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 class PositionFileTest : public ::testing::Test {
 protected:
@@ -57,21 +45,21 @@ TEST_F(PositionFileTest, WhatCannotBeReadGivesNothing) {
     EXPECT_FALSE(readPositionFile(file).top);
 
     const QString underFile = dir.filePath(QStringLiteral("plain/pult-coor.txt"));
-    writeAll(dir.filePath(QStringLiteral("plain")), " 1\r\n 2\r\n");
+    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("plain")), " 1\r\n 2\r\n"));
     EXPECT_FALSE(readPositionFile(underFile).top);
 }
 
 TEST_F(PositionFileTest, HugeFilesAreReadOnlyAsFarAsTheLimit) {
     // A valid start followed by megabytes of rubbish: the two lines count, the rest is not read.
-    writeAll(file, QByteArray(" 10290\r\n 9210\r\n") + QByteArray(8 << 20, '\x01'));
+    ASSERT_TRUE(writeAll(file, QByteArray(" 10290\r\n 9210\r\n") + QByteArray(8 << 20, '\x01')));
     SavedPosition p = readPositionFile(file);
     EXPECT_EQ(p.top, 10290.0f);
     EXPECT_EQ(p.left, 9210.0f);
 
     // A first line longer than the limit is no number, whatever it starts with.
-    writeAll(file, QByteArray(" 10290") + QByteArray(1 << 20, ' ') + "5");
+    ASSERT_TRUE(writeAll(file, QByteArray(" 10290") + QByteArray(1 << 20, ' ') + "5"));
     EXPECT_FALSE(readPositionFile(file).top);
-    writeAll(file, QByteArray(8 << 20, '7'));
+    ASSERT_TRUE(writeAll(file, QByteArray(8 << 20, '7')));
     EXPECT_FALSE(readPositionFile(file).top);
 }
 
@@ -88,35 +76,14 @@ TEST_F(PositionFileTest, AFailedWriteLeavesNoTrace) {
     EXPECT_TRUE(QFileInfo(file).isDir());
     EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
 
-    writeAll(dir.filePath(QStringLiteral("plain")), "x");
+    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("plain")), "x"));
     EXPECT_FALSE(writePositionFile(dir.filePath(QStringLiteral("plain/pult-coor.txt")), 1, 2));
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("plain"))), "x");
 }
 
 #ifdef Q_OS_UNIX
-/// Lets every file this process writes grow to at most `bytes` for as long as it lives; holds
-/// for root too. Nothing may be printed while it lives, in case the output goes to a file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
-    writeAll(file, " 1500 \r\n 3000 \r\n");
+    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
     bool written = true;
     {
         const FileSizeLimit limit(5); // the new content stops after " 450"
@@ -142,7 +109,7 @@ TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
 
     // Folders nothing can be created in, even by root: a plain file, a path under a plain file.
     const QString plain = dir.filePath(QStringLiteral("plain"));
-    writeAll(plain, "x");
+    ASSERT_TRUE(writeAll(plain, "x"));
     for (const QString& unwritable : {plain, plain + QStringLiteral("/bin")}) {
         SCOPED_TRACE(unwritable.toStdString());
         const QString path = positionFilePathIn(unwritable, config);
