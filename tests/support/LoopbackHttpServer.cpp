@@ -31,6 +31,11 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
         *buffer += socket->readAll();
         // One request at a time per connection; the request line and headers are all we need.
         while (true) {
+            // Not HTTP (a TLS handshake, say): hang up, as a plain HTTP server would.
+            if (!buffer->isEmpty() && !(buffer->at(0) >= 'A' && buffer->at(0) <= 'Z')) {
+                socket->abort();
+                return;
+            }
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;

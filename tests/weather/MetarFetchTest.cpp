@@ -23,7 +23,8 @@ class MetarFetchTest : public ::testing::Test {
 protected:
     LoopbackHttpServer server;
 
-    MetarSettings settings(int timeout = 1) {
+    // Long enough for a loaded machine; the hanging answers wait this long.
+    MetarSettings settings(int timeout = 3) {
         return {server.url(QString::fromLatin1(kPath) + QStringLiteral("{icao}")), timeout};
     }
     void answer(const char* code, Response r) { server.setResponse(kPath + code, std::move(r)); }
@@ -114,16 +115,20 @@ TEST_F(MetarFetchTest, AFailedTransferBringsNoBodyAndTheSequenceMovesOn) {
     }
 }
 
-TEST_F(MetarFetchTest, RefusedConnectionsAndUnusableAddressesEndTheSequence) {
+TEST_F(MetarFetchTest, RefusedConnectionsTlsFailuresAndUnusableAddressesEndTheSequence) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
+    answerAll();
     for (const QString& url : {QStringLiteral("http://127.0.0.1:%1/m?id={icao}").arg(port),
+                               // a TLS handshake with a server that speaks plain HTTP
+                               QStringLiteral("https://127.0.0.1:%1/network/metar.asp?id={icao}")
+                                   .arg(server.port()),
                                QStringLiteral("file:///etc/hostname?{icao}"),
                                QStringLiteral("not a url {icao}")}) {
         SCOPED_TRACE(url.toStdString());
-        MetarFetch fetch({url, 1});
+        MetarFetch fetch({url, 3});
         Round round;
         ASSERT_TRUE(run(fetch, round));
         EXPECT_EQ(round.order.size(), 3u);

@@ -34,7 +34,8 @@ protected:
     void SetUp() override { makeForm(server.url(QString::fromLatin1(kPath) + "{icao}")); }
 
     void makeForm(const QString& urlTemplate) {
-        form = std::make_unique<Form1>(desktop, MetarSettings{urlTemplate, 1},
+        // A timeout long enough for a loaded machine; the hanging answers wait this long.
+        form = std::make_unique<Form1>(desktop, MetarSettings{urlTemplate, 3},
                                        dir.filePath(QStringLiteral("pult-coor.txt")), QString());
         // The tests tick the timers themselves.
         form->Timer1.stop();
@@ -84,7 +85,6 @@ protected:
 };
 
 TEST_F(WeatherFormTest, TimersAreSetUpAtCreation) {
-    makeForm(server.url("/{icao}"));
     Form1 fresh(desktop, MetarSettings{server.url("/{icao}"), 1}, dir.filePath("p.txt"), QString());
     EXPECT_TRUE(fresh.Timer2.isActive());
     EXPECT_TRUE(fresh.Timer2.isSingleShot());
