@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <poll.h>
 #include <thread>
@@ -227,57 +228,59 @@ private:
         return std::find(c.begin(), c.end(), code) != c.end();
     }
 
-    /// Takes the longest run of key codes without any symbol as spare codes, unless the codes
-    /// taken before are still free (or still carry our characters).
+    /// Takes the key codes without any symbol as spare codes (the highest first, where other
+    /// programs that bind keys look last), unless the codes taken before are still free or
+    /// still carry our characters.
     void findSpareCodes(const KeyMap& map) {
         bool stillOurs = m_spare.capacity() > 0;
         for (int code : m_spare.codes()) {
             const auto c = m_spare.charOn(code);
-            const KeySym expected = c ? KeySym(keysymFor(*c)) : NoSymbol;
-            if (map.at(code, 0) != expected || (!c && !map.empty(code)))
+            if (c ? map.at(code, 0) != KeySym(keysymFor(*c)) : !map.empty(code))
                 stillOurs = false;
         }
         if (stillOurs)
             return;
-        int bestStart = 0, bestLen = 0;
-        for (int code = map.minCode; code <= map.maxCode;) {
-            if (!map.empty(code)) {
-                ++code;
-                continue;
-            }
-            int end = code;
-            while (end <= map.maxCode && map.empty(end))
-                ++end;
-            if (end - code > bestLen) {
-                bestStart = code;
-                bestLen = end - code;
-            }
-            code = end;
-        }
         std::vector<int> codes;
-        for (int i = 0; i < bestLen && codes.size() < kMaxSpareCodes; ++i)
-            codes.push_back(bestStart + i);
+        for (int code = map.maxCode; code >= map.minCode && codes.size() < kMaxSpareCodes; --code)
+            if (map.empty(code))
+                codes.push_back(code);
+        std::sort(codes.begin(), codes.end());
         m_spare = SpareKeys(std::move(codes));
         m_mapChanged = false;
     }
 
-    /// Writes the bindings into the spare codes, in one change of the keyboard map.
-    void writeSpareCodes(int perCode) {
+    /// Writes the bindings into the spare codes in one change of the keyboard map. The spare
+    /// codes lie scattered between ordinary keys, and the core request would recompute the
+    /// XKB types of every key in its range; the XKB request sends the keys in between back
+    /// exactly as the server has them.
+    void writeSpareCodes() {
         const auto& codes = m_spare.codes();
-        if (codes.empty() || perCode <= 0)
+        if (codes.empty())
             return;
-        std::vector<KeySym> syms(codes.size() * std::size_t(perCode), NoSymbol);
-        for (std::size_t i = 0; i < codes.size(); ++i)
-            if (const auto c = m_spare.charOn(codes[i])) {
-                // The same symbol without and with Shift, so no modifier can change it.
-                syms[i * std::size_t(perCode)] = keysymFor(*c);
-                if (perCode > 1)
-                    syms[i * std::size_t(perCode) + 1] = keysymFor(*c);
+        XkbDescPtr xkb = XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb)
+            return;
+        XkbMapChangesRec changes{};
+        for (int code : codes) {
+            const auto c = m_spare.charOn(code);
+            if (c) {
+                // One level: neither Shift nor any other modifier can change the character.
+                int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+                XkbChangeTypesOfKey(xkb, code, 1, XkbGroup1Mask, types, &changes);
+                if (KeySym* syms = XkbResizeKeySyms(xkb, code, 1))
+                    syms[0] = keysymFor(*c);
+            } else {
+                XkbChangeTypesOfKey(xkb, code, 0, XkbGroup1Mask, nullptr, &changes);
             }
+        }
+        std::memset(&changes, 0, sizeof changes);
+        changes.changed = XkbKeySymsMask;
+        changes.first_key_sym = KeyCode(codes.front());
+        changes.num_key_syms = codes.back() - codes.front() + 1;
         drainEvents();
-        XChangeKeyboardMapping(m_dpy, codes.front(), perCode, syms.data(), int(codes.size()));
+        XkbChangeMap(m_dpy, xkb, &changes);
+        XkbFreeKeyboard(xkb, 0, True);
         m_mapChanged = true;
-        m_perCode = perCode;
         waitForMappingNotice();
     }
 
@@ -319,7 +322,7 @@ private:
         if (!m_mapChanged)
             return;
         m_spare.clear();
-        writeSpareCodes(m_perCode);
+        writeSpareCodes();
         m_mapChanged = false;
         XSync(m_dpy, False);
     }
@@ -383,15 +386,24 @@ private:
         const auto index = strokesOnMap(map);
         const auto onMap = [&](char32_t c) { return index.count(keysymFor(c)) > 0; };
         const KeyboardState saved = clearKeyboardState();
-        bool first = true;
         for (const std::u32string& piece : splitForSpareKeys(text, onMap, m_spare.capacity())) {
             const std::u32string missing = missingCharacters(piece, onMap);
-            if (!m_spare.bind(missing).empty()) {
-                if (!first) {
+            std::vector<int> wasBound;
+            for (int code : m_spare.codes())
+                if (m_spare.charOn(code))
+                    wasBound.push_back(code);
+            const std::vector<int> changed = m_spare.bind(missing);
+            if (!changed.empty()) {
+                // A code that changes its character may still have keys of ours on their way
+                // to the client; give it time to read them first.
+                const bool rebinds = std::any_of(changed.begin(), changed.end(), [&](int c) {
+                    return std::find(wasBound.begin(), wasBound.end(), c) != wasBound.end();
+                });
+                if (rebinds) {
                     XSync(m_dpy, False);
-                    std::this_thread::sleep_for(kPieceSettle);
+                    std::this_thread::sleep_until(m_lastKeysSent + kPieceSettle);
                 }
-                writeSpareCodes(map.perCode);
+                writeSpareCodes();
             }
             std::vector<Stroke> strokes;
             strokes.reserve(piece.size());
@@ -400,10 +412,11 @@ private:
                     strokes.push_back(it->second);
                 else if (const auto code = m_spare.codeFor(c))
                     strokes.push_back({KeyCode(*code), false});
-                // else: no spare code left at all; the character cannot be typed here
+                // else: the server has no spare code at all; the character cannot be typed
             }
             send(strokes);
-            first = false;
+            XFlush(m_dpy);
+            m_lastKeysSent = Clock::now();
         }
         restoreKeyboardState(saved);
         XFlush(m_dpy);
@@ -415,7 +428,7 @@ private:
     int m_xkbEventBase;
     SpareKeys m_spare;
     bool m_mapChanged = false;
-    int m_perCode = 0;
+    Clock::time_point m_lastKeysSent{};
     KeyCode m_shiftCode = 0;
     QTimer m_restoreTimer;
 };

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A private X server for tests and benchmarks: Xvfb on a display it picks itself, optionally
+// openbox, and the clients a test starts. Everything it started is stopped when it goes, also
+// when a test fails half-way; children are told to end if this process dies.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+class XSession {
+public:
+    XSession() = default;
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+    ~XSession() { stop(); }
+
+    /// Starts the server with a screen of that size, and openbox when asked. On failure
+    /// returns false and says why in `error`.
+    bool start(int width, int height, bool windowManager, QString* error) {
+        QProcess& xvfb = spawn(QStringLiteral("Xvfb"),
+                               {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                               /*withDisplay=*/false);
+        QByteArray number;
+        const bool up = waitFor(
+            [&] {
+                number += xvfb.readAllStandardOutput();
+                return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (!up || !number.contains('\n')) {
+            *error = QStringLiteral("Xvfb did not start: ") + xvfb.readAllStandardError();
+            return false;
+        }
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        if (!windowManager)
+            return true;
+        spawn(QStringLiteral("openbox"), {});
+        // openbox is in charge once it has announced itself on the root window.
+        if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                      .contains(QStringLiteral("window id")); },
+                     20000)) {
+            *error = QStringLiteral("openbox did not start");
+            return false;
+        }
+        return true;
+    }
+
+    QString display() const { return m_display; }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    /// Starts a program on this display; it is stopped with the session.
+    QProcess& spawn(const QString& program, const QStringList& args, bool withDisplay = true) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(program);
+        p->setArguments(args);
+        if (withDisplay)
+            p->setProcessEnvironment(environment());
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        p->start();
+        m_processes.push_back(std::move(p));
+        return *m_processes.back();
+    }
+
+    /// Runs a short command on this display and returns its standard output.
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return {};
+        }
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    /// Processes events until `done` holds or the time is up; returns whether it held.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    /// The windows whose name matches the pattern.
+    QStringList windows(const QString& namePattern) {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"), namePattern})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    /// A window's place on the screen, inside its frame.
+    QRect geometry(const QString& window) {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        auto field = [&](const char* name) {
+            const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)"));
+            return re.match(info).captured(1).toInt();
+        };
+        return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                field("Height")};
+    }
+
+    QString windowName(const QString& window) {
+        QString name = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+        if (name.endsWith(u'\n'))
+            name.chop(1);
+        return name;
+    }
+
+    /// Runs xdotool with these arguments; returns whether it succeeded.
+    bool xdotool(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
+
+    QPoint pointer() {
+        const QString out = run(QStringLiteral("xdotool"),
+                                {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        const auto value = [&](const char* key) {
+            const QRegularExpression re(QString::fromLatin1(key) + QStringLiteral("=(-?\\d+)"));
+            return re.match(out).captured(1).toInt();
+        };
+        return {value("X"), value("Y")};
+    }
+
+    /// Stops everything, the server last.
+    void stop() {
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+            QProcess& p = **it;
+            if (p.state() == QProcess::NotRunning)
+                continue;
+            p.terminate();
+            if (!p.waitForFinished(3000)) {
+                p.kill();
+                p.waitForFinished(3000);
+            }
+        }
+        m_processes.clear();
+    }
+
+private:
+    QString m_display;
+    std::list<std::unique_ptr<QProcess>> m_processes;
+};
