@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MetarFetch.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -72,6 +73,10 @@ void MetarFetch::fetchNext() {
 
     QNetworkRequest request(urlFor(static_cast<Airport>(m_next)));
     request.setRawHeader("Accept", "text/plain, */*;q=0.5");
+    // Public weather services ask their clients to say who they are.
+    if (const QString name = QCoreApplication::applicationName(); !name.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader,
+                          QString(name + u'/' + QCoreApplication::applicationVersion()));
     m_body.clear();
     m_failed = false;
     m_reply = m_manager->get(request);
