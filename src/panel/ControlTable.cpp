@@ -66,17 +66,17 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
     // Runway designators, hidden until a direction view shows them.
     {"Label3", Label, "  08R         08R          08L          08L          08L",
-     {315, 220, 3795, 225}},
+     {315, 220, 3795, 225}, {}, Designators},
     {"Label4", Label, "  09R         09R          09R         09R          09R",
-     {315, 470, 3795, 225}},
+     {315, 470, 3795, 225}, {}, Designators},
     {"Label5", Label, "  07R         07R          07R         07R          07R",
-     {315, 730, 3795, 225}},
+     {315, 730, 3795, 225}, {}, Designators},
     {"Label6", Label, "  26L          26L          26R          26R          26R",
-     {0, 220, 3795, 225}},
+     {0, 220, 3795, 225}, {}, Designators},
     {"Label7", Label, "  27L          27L          27L           27L          27L",
-     {0, 470, 3795, 225}},
+     {0, 470, 3795, 225}, {}, Designators},
     {"Label8", Label, "  25L          25L          25L           25L          25L",
-     {0, 730, 3795, 225}},
+     {0, 730, 3795, 225}, {}, Designators},
 
     // Contact column.
     {"Command26", Button, "TGL", {3780, 210, 540, 225}},

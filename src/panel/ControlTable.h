@@ -11,7 +11,14 @@ enum class ControlKind { Button, Label, CheckBox, TextBox, Line };
 enum class ControlStyle {
     Plain,    ///< the window's default font and colour
     BlueBold, ///< blue, bold "MS Sans Serif" 8.25 pt
+    Designators, ///< plain; the k-th blank-separated word stands on the k-th hidden grid place
 };
+
+/// Where a runway label's k-th designator is centred, in twips from the label's left edge. Both
+/// label sets sit so that their words fall on the places of the buttons a view hides (105 twips
+/// into the label, then one column pitch of 735 twips apart, each place 225 twips wide); the
+/// design font's blanks put them there, and any other font would let them drift.
+constexpr double designatorCentreTwips(int k) { return 105.0 + 225.0 / 2.0 + 735.0 * k; }
 
 /// A rectangle in twips, relative to the window's client area.
 struct TwipsRect {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -27,6 +28,27 @@ protected:
         if (onDoubleClick)
             onDoubleClick();
         e->accept();
+    }
+};
+
+/// A runway label: its caption stays as it is, but each designator is drawn centred on the grid
+/// place it stands for, so the labels line up with the columns whatever font stands in for the
+/// design font.
+class DesignatorLabel : public ClickLabel {
+public:
+    using ClickLabel::ClickLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm = fontMetrics();
+        const QStringList words = text().split(u' ', Qt::SkipEmptyParts);
+        for (int k = 0; k < words.size(); ++k) {
+            const double centre = designatorCentreTwips(k) / 15.0;
+            const int x = int(std::lround(centre - fm.horizontalAdvance(words[k]) / 2.0));
+            painter.drawText(x, fm.ascent(), words[k]);
+        }
     }
 };
 
@@ -93,7 +115,9 @@ void Form1::buildControls() {
             break;
         }
         case ControlKind::Label: {
-            auto* l = new ClickLabel(qs(c.caption), this);
+            auto* l = c.style == ControlStyle::Designators
+                          ? new DesignatorLabel(qs(c.caption), this)
+                          : new ClickLabel(qs(c.caption), this);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             l->setWordWrap(c.name == "Label2");
             w = l;
