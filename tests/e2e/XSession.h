@@ -68,6 +68,7 @@ public:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the test itself may run offscreen
         return env;
     }
 
@@ -79,6 +80,7 @@ public:
         if (withDisplay)
             p->setProcessEnvironment(environment());
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start();
         m_processes.push_back(std::move(p));
         return *m_processes.back();
