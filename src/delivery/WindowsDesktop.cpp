@@ -26,6 +26,10 @@ constexpr auto kModifierReleaseTimeout = 2000ms;
 // Upper bound of the wait for the window with the focus to come back to its message loop.
 constexpr UINT kProcessedTimeoutMs = 1000;
 
+// Upper bound of the wait for the pointer to be reported where it was put. A pointer held at
+// the edge of a clipping rectangle never gets there.
+constexpr auto kPointerMoveTimeout = 200ms;
+
 INPUT key(WORD vk, WORD scan, DWORD flags) {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
@@ -67,7 +71,14 @@ public:
         return {std::int32_t(p.x), std::int32_t(p.y)};
     }
 
-    void setCursorPos(PixelPoint p) override { SetCursorPos(p.x, p.y); }
+    void setCursorPos(PixelPoint p) override {
+        SetCursorPos(p.x, p.y);
+        // Windows moves the pointer at once; wine, and remote sessions, may report the new
+        // place a moment later, and a click sent before then would land at the old one.
+        const auto deadline = std::chrono::steady_clock::now() + kPointerMoveTimeout;
+        while (cursorPos() != p && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
 
     void leftDown() override { mouse(MOUSEEVENTF_LEFTDOWN); }
     void leftUp() override { mouse(MOUSEEVENTF_LEFTUP); }
