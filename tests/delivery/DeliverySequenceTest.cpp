@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The delivery sequence and the calibration, against a desktop that records what it is asked.
 #include "Form1.h"
+#include "DesktopFactory.h"
 #include "RecordingDesktop.h"
 
 #include <QCheckBox>
@@ -149,6 +150,29 @@ TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
     EXPECT_EQ(form->heightState(), Form1::HeightState::Compact);
     EXPECT_FALSE(form->label("Label2")->text().isEmpty());
     EXPECT_EQ(form->inputLinePos, (PixelPoint{20, 939}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesktopFactory, WithoutX11OrWindowsTheStandInSaysSoOnceAndPressesStillEndAtTheSink) {
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Desktop> desktop = createDesktop(); // the tests run on the offscreen platform
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(desktop->canDeliver());
+    EXPECT_EQ(said, "pult: delivery needs X11 or Windows; phrases can only be previewed here\n");
+
+    QTemporaryDir dir;
+    ::testing::internal::CaptureStderr();
+    Form1 form(*desktop, MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
+               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
+    form.show();
+    form.button("Command26")->click();
+    form.button("Command46")->click();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("delivery needs"), std::string::npos);
+    EXPECT_EQ(form.focusWidget(), form.button("Command19"));
+    EXPECT_FALSE(form.delivering());
 }
 
 } // namespace
