@@ -8,9 +8,7 @@
 #include <QUrl>
 
 MetarFetch::MetarFetch(MetarSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_manager(new QNetworkAccessManager(this)) {
-    // Never from HTTPS down to HTTP, whatever the service answers.
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    : QObject(parent), m_settings(std::move(settings)) {
     m_deadline.setSingleShot(true);
     // A coarse timer may fire a twentieth early; the bound is the one the user set.
     m_deadline.setTimerType(Qt::PreciseTimer);
@@ -79,6 +77,12 @@ void MetarFetch::fetchNext() {
                           QString(name + u'/' + QCoreApplication::applicationVersion()));
     m_body.clear();
     m_failed = false;
+    if (!m_manager) {
+        // Made at the first fetch, not at start-up: the panel shows sooner.
+        m_manager = new QNetworkAccessManager(this);
+        // Never from HTTPS down to HTTP, whatever the service answers.
+        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
     m_reply = m_manager->get(request);
     m_deadline.start(std::max(1, m_settings.timeoutSeconds) * 1000);
 

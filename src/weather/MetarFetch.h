@@ -46,7 +46,7 @@ private:
     void transferEnded();
 
     MetarSettings m_settings;
-    QNetworkAccessManager* m_manager;
+    QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
     QByteArray m_body;
