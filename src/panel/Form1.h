@@ -63,7 +63,7 @@ public:
     /// A phrase press of the control of that name.
     void phrasePress(const PhraseButton& phrase);
 
-    // --- weather (Form1_weather.cpp) ---
+    // Weather (Form1_weather.cpp).
     /// Fetches the three reports; `then` runs when the sequence has ended, or at once when a
     /// fetch is already running.
     void getmetar(std::function<void()> then = {});
@@ -82,14 +82,8 @@ public:
     QTimer Timer1;
     QTimer Timer2;
 
-private:
-    void showView(bool eastward, bool westward);
-    void directionButton(void (Form1::*view)());
 
-public:
-    // --- end weather ---
-
-    // --- delivery (Form1_delivery.cpp) ---
+    // Delivery and calibration (Form1_delivery.cpp).
     /// Types `phrase` and Enter `repeat` times into the controller client's input line.
     void deliver(const std::string& phrase, int repeat);
     void retmouse();
@@ -101,13 +95,8 @@ public:
     /// Whether a delivery is running; presses that come meanwhile wait their turn.
     bool delivering() const;
 
-private:
-    void deliverOnce(const std::string& phrase, int repeat);
 
-public:
-    // --- end delivery ---
-
-    // --- placement (Form1_placement.cpp) ---
+    // Placement (Form1_placement.cpp).
     void laden();
     void speichern();
     void Label1_DblClick();
@@ -115,7 +104,6 @@ public:
     void Command45_Click();
     /// The command-line step of start-up: exactly "1" moves the window to its preset place.
     void applyCommandLine();
-    // --- end placement ---
 
     void Label10_DblClick();
     void Command48_Click();
@@ -133,6 +121,9 @@ private:
     void Form_Load();
     void Form_Unload();
     void centre();
+    void showView(bool eastward, bool westward);             // Form1_weather.cpp
+    void directionButton(void (Form1::*view)());             // Form1_weather.cpp
+    void deliverOnce(const std::string& phrase, int repeat); // Form1_delivery.cpp
 
     Desktop& m_desktop;
     MetarSettings m_metar;
