@@ -240,6 +240,12 @@ void Form1::setTwipsLeft(double left) { moveTwips(twipsTop(), left); }
 
 void Form1::cursorwech() { button("Command19")->setFocus(); }
 
+void Form1::showMessage(const QString& text) {
+    label("Label2")->setText(text);
+    if (m_height == HeightState::Compact)
+        setHeightState(HeightState::Message);
+}
+
 void Form1::phrasePress(const PhraseButton& phrase) {
     const bool displayOnly = findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked();
     if (!displayOnly) {

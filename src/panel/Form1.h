@@ -60,6 +60,10 @@ public:
     /// Gives the keyboard focus to the out-of-view focus sink Command19.
     void cursorwech();
 
+    /// Tells the user something on the message line Label2 and brings that line into view
+    /// (the message height, or the extra height when the extra row is already shown).
+    void showMessage(const QString& text);
+
     /// A phrase press of the control of that name.
     void phrasePress(const PhraseButton& phrase);
 
