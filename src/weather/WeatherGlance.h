@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "AirportWeather.h"
+#include "MetarFields.h"
+#include "ReportAge.h"
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+/// What a glance at an airport's weather shows: the report its values come from (its own, or
+/// the lender's while it borrows), and how its last transfer went.
+struct AirportGlance {
+    std::string icao;
+    WeatherOrigin origin = WeatherOrigin::None;
+    std::string lender; ///< whose report a Borrowed airport has
+    std::string report; ///< the report's text, as shown; empty while there is none
+    std::optional<ObservationTime> observed;
+    std::optional<std::chrono::sys_seconds> arrived;
+    std::string failure; ///< why the last transfer brought no report, in plain words; empty if it did
+};
+
+/// The age of the airport's weather when it is older than the limit; no value when it is fresh
+/// or its age is not known.
+std::optional<std::chrono::minutes> staleAge(const AirportGlance& airport,
+                                             std::chrono::sys_seconds now, int staleAfterMinutes);
+
+/// Headwind or tailwind and crosswind of the wind on a runway of `heading`, and of the gusts when
+/// there are any: "headwind 15 kt, crosswind 4 kt from the left". Variable, calm and unknown wind
+/// say so and give no components.
+std::string windAdvice(const AirportWeather& weather, std::optional<int> gust, int heading);
+
+/// A phrase button's tooltip: the age of stale weather first, then the phrase, then the wind
+/// advice (empty for phrases without wind).
+std::string phraseTooltip(std::string_view phrase, std::optional<std::chrono::minutes> staleFor,
+                          std::string_view advice);
+
+/// A direction button's tooltip: its own text, then each airport's report, its age or whose
+/// report it borrows, and the last failure.
+std::string directionTooltip(std::string_view ownText, std::span<const AirportGlance> airports,
+                             std::chrono::sys_seconds now, int staleAfterMinutes);
