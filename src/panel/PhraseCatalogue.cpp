@@ -1,109 +1,61 @@
 // SPDX-License-Identifier: MIT
 #include "PhraseCatalogue.h"
 
+#include "BuiltinProfile.h"
+#include "PhraseTemplate.h"
+
 #include <array>
 
 namespace {
 
-using enum Airport;
-using enum PhraseKind;
-
-constexpr std::array kPhrases = std::to_array<PhraseButton>({
-    // Taxi, with the QNH of the airport.
-    {"Command21", EDDT, Qnh, "taxi to RWY 08R via taxiway SM RW, QNH ", 1, false},
-    {"Command23", EDDT, Qnh, "taxi to RWY 26L via taxiway SM SE, QNH ", 1, false},
-    {"Command25", EDDI, Qnh, "taxi to RWY 09R via WEST taxiway, cross RWY 09L, QNH ", 1, false},
-    {"Command24", EDDI, Qnh, "taxi to RWY 27L via NORTH-EAST taxiway, cross RWY 27R, QNH ", 1,
-     false},
-    {"Command22", EDDB, Qnh, "taxi to RWY 07R via taxiway A, QNH ", 1, false},
-    {"Command20", EDDB, Qnh, "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH ", 1, false},
-    // Take-off and landing, with the wind of the airport.
-    {"Command13", EDDT, Wind, " kts, cleared for take-off RWY 08R", 1, false},
-    {"Command16", EDDT, Wind, " kts, cleared for take-off RWY 26L", 1, false},
-    {"Command18", EDDI, Wind, " kts, cleared for take-off RWY 09R", 1, false},
-    {"Command15", EDDI, Wind, " kts, cleared for take-off RWY 27L", 1, false},
-    {"Command17", EDDB, Wind, " kts, cleared for take-off RWY 07R", 1, false},
-    {"Command14", EDDB, Wind, " kts, cleared for take-off RWY 25L", 1, false},
-    {"Command7", EDDT, Wind, " kts, cleared to land RWY 08L", 1, false},
-    {"Command10", EDDT, Wind, " kts, cleared to land RWY 26R", 1, false},
-    {"Command8", EDDI, Wind, " kts, cleared to land RWY 09R", 1, false},
-    {"Command11", EDDI, Wind, " kts, cleared to land RWY 27L", 1, false},
-    {"Command9", EDDB, Wind, " kts, cleared to land RWY 07R", 1, false},
-    {"Command12", EDDB, Wind, " kts, cleared to land RWY 25L", 1, false},
-    // ILS approach.
-    {"Command41", EDDT, Fixed, "Cleared for ILS RWY 08L approach, report established", 1, false},
-    {"Command38", EDDT, Fixed, "Cleared for ILS RWY 26R approach, report established", 1, false},
-    {"Command40", EDDI, Fixed, "Cleared for ILS RWY 09R approach, report established", 1, false},
-    {"Command37", EDDI, Fixed, "Cleared for ILS RWY 27L approach, report established", 1, false},
-    {"Command39", EDDB, Fixed, "Cleared for ILS RWY 07R approach, report established", 1, false},
-    {"Command36", EDDB, Fixed, "Cleared for ILS RWY 25L approach, report established", 1, false},
-    // Vacate.
-    {"Command1", EDDT, Fixed,
-     "Vacate RWY to the right next taxiway, cross RWY 08R and taxi to a gate of your choice", 1,
-     false},
-    {"Command2", EDDT, Fixed,
-     "Vacate RWY to the left next taxiway, cross RWY 26L and taxi to a gate of your choice", 1,
-     false},
-    {"Command3", EDDI, Fixed,
-     "Vacate RWY to the left next taxiway, cross RWY 09L and taxi to a parking position of your "
-     "choice",
-     1, false},
-    {"Command4", EDDI, Fixed,
-     "Vacate RWY to the right next taxiway, cross RWY 27R and taxi to a parking position of your "
-     "choice",
-     1, false},
-    {"Command5", EDDB, Fixed,
-     "Vacate RWY to the left next taxiway, cross RWY 07L and taxi to a parking position of your "
-     "choice",
-     1, false},
-    {"Command6", EDDB, Fixed,
-     "Vacate RWY to the right next taxiway, and taxi to a parking position of your choice", 1,
-     false},
-    // Contact column and the test button.
-    {"Command26", EDDT, Fixed, "Contact Tegel Tower on 124.52", 1, false},
-    {"Command27", EDDI, Fixed, "Contact Tempelhof Tower on 119.57", 1, false},
-    {"Command28", EDDB, Fixed, "Contact Schoenefeld Tower on 120.02", 1, false},
-    {"Command29", EDDB, Fixed, "Contact Berlin Approach on 119.62", 1, false},
-    {"Command30", EDDB, Fixed, "Contact Berlin Center on 121.05", 1, false},
-    {"Command31", EDDB, Fixed,
-     "Radar service is terminated, no further ATC is available, switch to UNICOM and resume own "
-     "navigation, bye",
-     1, false},
-    {"Command35", EDDB, Fixed, "! Test, please don't reply !", 1, false},
-    // Extra row: only ever sent.
-    {"Command49", EDDB, Fixed, "Set transponder to Mode <standby> !!!", 1, true},
-    {"Command46", EDDB, Fixed, "Set transponder to Mode <standby> !!!", 10, true},
-    {"Command50", EDDB, Fixed, "Set transponder to Mode <Charlie> !!!, thanx", 1, true},
-    {"Command47", EDDB, Fixed, "Contact Berlin approach on 119.62 !!!", 10, true},
-    {"Command51", EDDB, Fixed, "Guten Tag! Wie geht's ? Ich bin jetzt online. / Gruß Q.V.", 1,
-     true},
+const std::array kGrid = std::to_array<GridColumn>({
+    {&RunwaySet::taxi, {"Command21", "Command25", "Command22"}, {"Command23", "Command24", "Command20"}},
+    {&RunwaySet::takeoff, {"Command13", "Command18", "Command17"}, {"Command16", "Command15", "Command14"}},
+    {&RunwaySet::ils, {"Command41", "Command40", "Command39"}, {"Command38", "Command37", "Command36"}},
+    {&RunwaySet::land, {"Command7", "Command8", "Command9"}, {"Command10", "Command11", "Command12"}},
+    {&RunwaySet::vacate, {"Command1", "Command3", "Command5"}, {"Command2", "Command4", "Command6"}},
 });
+
+constexpr std::array<std::string_view, 6> kContacts{"Command26", "Command27", "Command28",
+                                                    "Command29", "Command30", "Command31"};
+constexpr std::array<std::string_view, 5> kExtras{"Command46", "Command47", "Command49",
+                                                  "Command50", "Command51"};
 
 } // namespace
 
-std::span<const PhraseButton> phraseButtons() { return kPhrases; }
+std::span<const GridColumn> gridColumns() { return kGrid; }
+
+std::vector<PhraseButton> phraseButtons(const Profile& profile) {
+    std::vector<PhraseButton> out;
+    for (std::size_t r = 0; r < profile.airports.size() && r < kMaxAirportRows; ++r) {
+        const AirportRow& row = profile.airports[r];
+        for (const GridColumn& c : kGrid) {
+            out.push_back({c.east[r], r, row.east.*c.phrase, row.icao, 1, false});
+            out.push_back({c.west[r], r, row.west.*c.phrase, row.icao, 1, false});
+        }
+    }
+    const std::string top = profile.airports.empty() ? std::string() : profile.airports[0].icao;
+    for (std::size_t i = 0; i < kContacts.size(); ++i)
+        out.push_back({kContacts[i], 0, profile.contacts[i].phrase, top, 1, false});
+    out.push_back({"Command35", 0, profile.testPhrase, top, 1, false});
+    for (std::size_t i = 0; i < kExtras.size(); ++i)
+        out.push_back({kExtras[i], 0, profile.extras[i].phrase, top, profile.extras[i].repeat, true});
+    return out;
+}
+
+std::span<const PhraseButton> phraseButtons() {
+    static const std::vector<PhraseButton> builtin = phraseButtons(builtinProfile());
+    return builtin;
+}
 
 const PhraseButton* findPhraseButton(std::string_view name) {
-    for (const auto& p : kPhrases)
+    for (const auto& p : phraseButtons())
         if (p.name == name)
             return &p;
     return nullptr;
 }
 
 std::string composePhrase(const PhraseButton& button, const Weather& weather) {
-    const AirportWeather& w = weatherOf(weather, button.airport);
-    std::string out;
-    switch (button.kind) {
-    case PhraseKind::Fixed:
-        out = button.text;
-        break;
-    case PhraseKind::Wind:
-        out.append("Wind is ").append(w.windDir).append("° ").append(w.windSpeed).append(
-            button.text);
-        break;
-    case PhraseKind::Qnh:
-        out.append(button.text).append(w.qnh);
-        break;
-    }
-    return out;
+    const AirportWeather& w = weather[button.row < weather.size() ? button.row : 0];
+    return composeTemplate(button.text, {w.windDir, w.windSpeed, w.qnh, button.icao});
 }

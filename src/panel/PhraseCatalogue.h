@@ -2,33 +2,43 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "Profile.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-/// How a phrase button's text is made.
-enum class PhraseKind {
-    Fixed, ///< the text as it stands
-    Wind,  ///< "Wind is " + direction + "° " + speed + text
-    Qnh,   ///< text + QNH
-};
-
-/// One phrase button of the panel.
+/// One phrase button of the panel, filled in from a profile.
 struct PhraseButton {
     std::string_view name; ///< control name, e.g. "Command21"
-    Airport airport;       ///< whose weather a Wind or Qnh phrase reads
-    PhraseKind kind;
-    std::string_view text; ///< the fixed phrase, the wind tail or the QNH prefix (UTF-8)
+    std::size_t row;       ///< the grid row whose weather and code the phrase reads
+    std::string text;      ///< the phrase template (UTF-8), see composeTemplate
+    std::string icao;      ///< the code {icao} stands for
     int repeat;            ///< how many times a delivery types it
     bool extraRow;         ///< extra-row buttons are only ever sent, never previewed
 };
 
-/// Every phrase button, in no particular order.
+/// The phrase buttons a profile fills: its rows' grid buttons, the contact column, the test
+/// button and the extra row. Grid buttons of rows the profile does not give have no phrase.
+/// Phrases outside the grid read the top row.
+std::vector<PhraseButton> phraseButtons(const Profile& profile);
+
+/// The phrase buttons of the built-in profile, in no particular order.
 std::span<const PhraseButton> phraseButtons();
 
-/// The phrase button of that control name, or nullptr.
+/// The built-in phrase button of that control name, or nullptr.
 const PhraseButton* findPhraseButton(std::string_view name);
+
+/// The control names of one grid column pair's buttons, top to bottom, for a runway set's
+/// phrase: `east` in the 0x sub-column, `west` in the 2x one.
+struct GridColumn {
+    std::string RunwaySet::*phrase;
+    std::array<std::string_view, kMaxAirportRows> east;
+    std::array<std::string_view, kMaxAirportRows> west;
+};
+std::span<const GridColumn> gridColumns();
 
 /// The phrase a press of `button` produces with the given weather; empty fields add nothing.
 std::string composePhrase(const PhraseButton& button, const Weather& weather);

@@ -31,11 +31,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The catalogue comes from the built-in profile: its text compiled in, read with the header-only
+# toml++ (only that folder of the host's headers is seen, not the rest of /usr/include).
+cmake -DINPUT="$src/profiles/berlin.toml" -DOUTPUT="$tmp/berlin.toml.inc" \
+    -P "$src/cmake/embed_bytes.cmake"
+mkdir -p "$tmp/include"
+ln -s /usr/include/toml++ "$tmp/include/toml++"
+
 echo "compiling with $cxx"
 "$cxx" -std=c++20 -O1 -Wall -Wextra -static \
-    -I"$src/src/delivery" -I"$src/src/panel" -I"$src/src/weather" \
+    -I"$src/src/delivery" -I"$src/src/panel" -I"$src/src/weather" -I"$src/src/profile" \
+    -I"$tmp" -isystem "$tmp/include" \
+    -DTOML_HEADER_ONLY=1 -DTOML_EXCEPTIONS=0 -DTOML_ENABLE_FORMATTERS=0 \
     "$src/tests/delivery/windows/windows_check.cpp" "$src/src/delivery/WindowsDesktop.cpp" \
     "$src/src/delivery/TextKeys.cpp" "$src/src/panel/PhraseCatalogue.cpp" \
+    "$src/src/profile/ProfileReader.cpp" "$src/src/profile/PhraseTemplate.cpp" \
+    "$src/src/profile/Utf8Text.cpp" "$src/src/profile/BuiltinProfile.cpp" \
     -o "$work/windows_check.exe" -luser32 -lgdi32
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+#include "ProfileReader.h"
+
+#include "PhraseTemplate.h"
+#include "Utf8Text.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+/// What a text is for; phrases may hold placeholders, the address must hold {icao}.
+enum class TextKind { Plain, Phrase, Url };
+
+class Reader {
+public:
+    std::vector<ProfileError> errors;
+
+    void error(const toml::source_region& at, std::string message) {
+        errors.push_back({int(std::max<toml::source_index>(at.begin.line, 1)),
+                          int(std::max<toml::source_index>(at.begin.column, 1)),
+                          std::move(message)});
+    }
+
+    /// Reports every key of `table` that is not one of `known`.
+    void onlyKeys(const toml::table& table, std::string_view where,
+                  std::initializer_list<std::string_view> known) {
+        for (auto&& [key, node] : table)
+            if (std::find(known.begin(), known.end(), key.str()) == known.end())
+                error(key.source(), "unknown key '" + std::string(key.str()) + "'" +
+                                        std::string(where.empty() ? "" : " in ") +
+                                        std::string(where));
+    }
+
+    /// The node of a required key, or an error at the table.
+    const toml::node* need(const toml::table& table, std::string_view where,
+                           std::string_view key) {
+        const toml::node* node = table.get(key);
+        if (!node)
+            error(table.source(), "missing key '" + std::string(key) + "'" +
+                                      std::string(where.empty() ? "" : " in ") +
+                                      std::string(where));
+        return node;
+    }
+
+    std::optional<std::string> text(const toml::node* node, std::string_view key,
+                                    TextKind kind = TextKind::Plain) {
+        if (!node)
+            return std::nullopt;
+        const auto* value = node->as_string();
+        if (!value) {
+            error(node->source(), "'" + std::string(key) + "' must be a text in quotes");
+            return std::nullopt;
+        }
+        const std::string& s = value->get();
+        const std::size_t limit = kind == TextKind::Url ? kMaxUrlChars : kMaxTextChars;
+        std::optional<std::string> fault;
+        if (hasControlCharacter(s))
+            fault = "holds a control character";
+        else if (codePointCount(s) > limit)
+            fault = "is longer than " + std::to_string(limit) + " characters";
+        else if (kind == TextKind::Phrase) {
+            if (auto t = templateFault(s))
+                fault = "holds " + *t;
+        } else if (kind == TextKind::Url && s.find("{icao}") == std::string::npos)
+            fault = "needs {icao} where the airport code goes";
+        if (fault) {
+            error(node->source(), "'" + std::string(key) + "' " + *fault);
+            return std::nullopt;
+        }
+        return s;
+    }
+
+    std::optional<int> number(const toml::node* node, std::string_view key, int lo, int hi) {
+        if (!node)
+            return std::nullopt;
+        const auto* value = node->as_integer();
+        if (!value || value->get() < lo || value->get() > hi) {
+            error(node->source(), "'" + std::string(key) + "' must be a whole number from " +
+                                      std::to_string(lo) + " to " + std::to_string(hi));
+            return std::nullopt;
+        }
+        return int(value->get());
+    }
+
+    const toml::table* table(const toml::node* node, std::string_view key) {
+        if (!node)
+            return nullptr;
+        const toml::table* t = node->as_table();
+        if (!t)
+            error(node->source(), "'" + std::string(key) + "' must be a table");
+        return t;
+    }
+
+    /// The tables of an array of tables `[[key]]`, checked to number from `lo` to `hi`.
+    std::vector<const toml::table*> tables(const toml::table& root, std::string_view key,
+                                           std::size_t lo, std::size_t hi) {
+        std::vector<const toml::table*> out;
+        const toml::node* node = root.get(key);
+        const toml::array* array = node ? node->as_array() : nullptr;
+        if (node && !array) {
+            error(node->source(), "'" + std::string(key) + "' must be tables [[" +
+                                      std::string(key) + "]]");
+            return out;
+        }
+        if (array)
+            for (const toml::node& element : *array) {
+                if (const toml::table* t = element.as_table())
+                    out.push_back(t);
+                else
+                    error(element.source(), "each '" + std::string(key) + "' must be a table");
+            }
+        if (out.size() < lo || out.size() > hi) {
+            const std::string count = lo == hi ? "exactly " + std::to_string(lo)
+                                               : std::to_string(lo) + " to " + std::to_string(hi);
+            error(array ? array->source() : root.source(),
+                  "the profile needs " + count + " [[" + std::string(key) + "]] tables, not " +
+                      std::to_string(out.size()));
+        }
+        return out;
+    }
+
+    template <class T> static void set(T& target, std::optional<T> value) {
+        if (value)
+            target = std::move(*value);
+    }
+
+    void runwaySet(const toml::table* t, std::string_view where, RunwaySet& out) {
+        if (!t)
+            return;
+        onlyKeys(*t, where, {"label", "heading", "taxi", "takeoff", "ils", "land", "vacate"});
+        set(out.label, text(need(*t, where, "label"), "label"));
+        set(out.heading, number(need(*t, where, "heading"), "heading", 0, 360));
+        for (auto [key, member] :
+             {std::pair{"taxi", &RunwaySet::taxi}, std::pair{"takeoff", &RunwaySet::takeoff},
+              std::pair{"ils", &RunwaySet::ils}, std::pair{"land", &RunwaySet::land},
+              std::pair{"vacate", &RunwaySet::vacate}})
+            set(out.*member, text(need(*t, where, key), key, TextKind::Phrase));
+    }
+
+    void captioned(const toml::table& t, std::string_view where, bool withRepeat,
+                   CaptionedPhrase& out) {
+        if (withRepeat)
+            onlyKeys(t, where, {"caption", "phrase", "repeat"});
+        else
+            onlyKeys(t, where, {"caption", "phrase"});
+        set(out.caption, text(need(t, where, "caption"), "caption"));
+        set(out.phrase, text(need(t, where, "phrase"), "phrase", TextKind::Phrase));
+        if (withRepeat)
+            set(out.repeat, number(need(t, where, "repeat"), "repeat", 1, 10));
+    }
+
+    /// The row of the airport `code` names, or an error at `node`.
+    std::optional<std::size_t> airportRow(const toml::node* node, std::string_view key,
+                                          const std::vector<std::string>& codes) {
+        const auto code = text(node, key);
+        if (!code)
+            return std::nullopt;
+        const auto it = std::find(codes.begin(), codes.end(), *code);
+        if (it == codes.end()) {
+            error(node->source(), "'" + std::string(key) + "' names " + *code +
+                                      ", which is no airport of this profile");
+            return std::nullopt;
+        }
+        return std::size_t(it - codes.begin());
+    }
+
+    Profile profile(const toml::table& root) {
+        Profile p;
+        onlyKeys(root, "", {"caption", "startup_caption", "test_phrase", "stale_after_minutes",
+                            "metar", "view", "airport", "contact", "extra"});
+        set(p.caption, text(need(root, "", "caption"), "caption"));
+        if (const toml::node* n = root.get("startup_caption"))
+            set(p.startupCaption, text(n, "startup_caption"));
+        set(p.testPhrase, text(need(root, "", "test_phrase"), "test_phrase", TextKind::Phrase));
+        if (const toml::node* n = root.get("stale_after_minutes"))
+            set(p.staleAfterMinutes, number(n, "stale_after_minutes", 1, 1440));
+
+        p.metarUrl = "https://aviationweather.gov/api/data/metar?ids={icao}";
+        if (const toml::table* metar = table(root.get("metar"), "metar")) {
+            onlyKeys(*metar, "[metar]", {"url", "timeout"});
+            if (const toml::node* n = metar->get("url"))
+                set(p.metarUrl, text(n, "url", TextKind::Url));
+            if (const toml::node* n = metar->get("timeout"))
+                set(p.metarTimeoutSeconds, number(n, "timeout", 1, 3600));
+        }
+
+        const auto rows = tables(root, "airport", 1, kMaxAirportRows);
+        std::vector<std::string> codes;
+        for (const toml::table* t : rows) {
+            AirportRow row;
+            onlyKeys(*t, "[[airport]]", {"icao", "weather_from", "east", "west"});
+            if (const auto code = text(need(*t, "[[airport]]", "icao"), "icao")) {
+                if (isIcaoCode(*code))
+                    row.icao = *code;
+                else
+                    error(t->get("icao")->source(),
+                          "'icao' must be four capital letters or digits, not " + *code);
+            }
+            codes.push_back(row.icao);
+            runwaySet(table(need(*t, "[[airport]]", "east"), "east"), "[airport.east]", row.east);
+            runwaySet(table(need(*t, "[[airport]]", "west"), "west"), "[airport.west]", row.west);
+            p.airports.push_back(std::move(row));
+        }
+        // References are resolved once every code is known, so a row may name a later one.
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (const toml::node* n = rows[r]->get("weather_from")) {
+                const auto from = airportRow(n, "weather_from", codes);
+                if (from && *from == r)
+                    error(n->source(), "'weather_from' names the row's own airport");
+                else
+                    p.airports[r].weatherFrom = from;
+            }
+
+        if (const toml::table* view = table(root.get("view"), "view")) {
+            onlyKeys(*view, "[view]",
+                     {"rule", "airport", "westward_from", "westward_to", "calm_limit"});
+            if (const toml::node* n = view->get("rule")) {
+                const auto rule = text(n, "rule");
+                if (rule == "angle")
+                    p.viewRule = ViewRule::Angle;
+                else if (rule == "headwind")
+                    p.viewRule = ViewRule::Headwind;
+                else if (rule)
+                    error(n->source(), "'rule' must be \"angle\" or \"headwind\"");
+            }
+            if (const toml::node* n = view->get("airport"); n && !rows.empty())
+                set(p.viewAirport, airportRow(n, "airport", codes));
+            if (const toml::node* n = view->get("westward_from"))
+                set(p.westwardFrom, number(n, "westward_from", 0, 360));
+            if (const toml::node* n = view->get("westward_to"))
+                set(p.westwardTo, number(n, "westward_to", 0, 360));
+            if (const toml::node* n = view->get("calm_limit"))
+                set(p.calmLimit, number(n, "calm_limit", 0, 99));
+        }
+        if (p.startupCaption.empty() && !p.airports.empty())
+            p.startupCaption = "Aktive RWY's werden bestimmt durch Windrichtung in " +
+                               p.airports[std::min(p.viewAirport, p.airports.size() - 1)].icao;
+
+        const auto contacts = tables(root, "contact", p.contacts.size(), p.contacts.size());
+        for (std::size_t i = 0; i < contacts.size() && i < p.contacts.size(); ++i)
+            captioned(*contacts[i], "[[contact]]", false, p.contacts[i]);
+        const auto extras = tables(root, "extra", p.extras.size(), p.extras.size());
+        for (std::size_t i = 0; i < extras.size() && i < p.extras.size(); ++i)
+            captioned(*extras[i], "[[extra]]", true, p.extras[i]);
+        return p;
+    }
+};
+
+} // namespace
+
+ProfileReadResult readProfile(std::string_view text) {
+    ProfileReadResult result;
+    if (const auto bad = firstInvalidUtf8(text)) {
+        result.errors.push_back({bad->line, bad->column, "the file is not UTF-8 text"});
+        return result;
+    }
+    toml::parse_result parsed = toml::parse(text);
+    if (parsed.failed()) {
+        const toml::parse_error& e = parsed.error();
+        result.errors.push_back({int(std::max<toml::source_index>(e.source().begin.line, 1)),
+                                 int(std::max<toml::source_index>(e.source().begin.column, 1)),
+                                 std::string(e.description())});
+        return result;
+    }
+    Reader reader;
+    Profile profile = reader.profile(parsed.table());
+    if (reader.errors.empty()) {
+        result.profile = std::move(profile);
+    } else {
+        result.errors = std::move(reader.errors);
+        std::stable_sort(result.errors.begin(), result.errors.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+        });
+    }
+    return result;
+}
+
+std::string formatProfileError(std::string_view file, const ProfileError& error) {
+    return std::string(file) + ':' + std::to_string(error.line) + ':' +
+           std::to_string(error.column) + ": " + error.message;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Profile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// One thing wrong with a profile, at a place in its text (counted from 1).
+struct ProfileError {
+    int line = 1;
+    int column = 1;
+    std::string message;
+    bool operator==(const ProfileError&) const = default;
+};
+
+/// A profile, or every error found in the text; never both.
+struct ProfileReadResult {
+    std::optional<Profile> profile;
+    std::vector<ProfileError> errors;
+};
+
+/// Limits a profile's texts keep to.
+inline constexpr std::size_t kMaxTextChars = 200;    ///< captions, labels, phrases
+inline constexpr std::size_t kMaxUrlChars = 2000;    ///< the METAR address template
+
+/// Reads a profile from the text of a TOML file and checks every rule: no unknown keys, every
+/// required key present, texts without control characters and of at most kMaxTextChars
+/// characters, phrases with only the known placeholders, numbers in their ranges, airport codes
+/// of four capital letters or digits, and airport references that name a row of the profile.
+ProfileReadResult readProfile(std::string_view text);
+
+/// "FILE:LINE:COLUMN: message", as compilers write it, so editors can jump to the place.
+std::string formatProfileError(std::string_view file, const ProfileError& error);

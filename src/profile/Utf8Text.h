@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+/// A place in a text, counted from 1; columns count characters, not bytes.
+struct TextPlace {
+    int line = 1;
+    int column = 1;
+};
+
+/// Where `text` first stops being well-formed UTF-8 (a stray or missing continuation byte, an
+/// overlong form, a surrogate, a code point above U+10FFFF); nothing when it is well-formed.
+std::optional<TextPlace> firstInvalidUtf8(std::string_view text);
+
+/// Characters (code points) of well-formed UTF-8.
+std::size_t codePointCount(std::string_view utf8);
+
+/// Whether the text holds a control character: C0, DEL or C1 (U+0080..U+009F).
+bool hasControlCharacter(std::string_view utf8);
+
+/// Four capital letters or digits.
+bool isIcaoCode(std::string_view code);
