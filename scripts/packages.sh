@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when they are missing.
-# Usage: scripts/packages.sh run|test
+# Usage: scripts/packages.sh run|test|package
 set -euo pipefail
 
 # Installed without the recommended extras, so what the panel and its tests need at run time is
@@ -9,11 +9,16 @@ run_packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxts
     ca-certificates)
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
     xvfb xfonts-base openbox xterm xdotool x11-utils imagemagick g++-mingw-w64-x86-64 wine64)
+# CPack's Debian generator asks dpkg-shlibdeps (dpkg-dev, which needs file) for the dependencies;
+# the package's checks validate its menu entry, metadata and manual page and run lintian.
+package_packages=("${run_packages[@]}" dpkg-dev file)
+test_packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db)
 
 case "${1:-}" in
 run) wanted=("${run_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
-*) echo "usage: $0 run|test" >&2; exit 2 ;;
+package) wanted=("${package_packages[@]}") ;;
+*) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     setNames();
+    QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
     const Options options = parseOptions(app);
 
     // Behind a proxy the weather comes through it, as it does for the user's browser.
