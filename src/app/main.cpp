@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "BuiltinProfile.h"
 #include "DesktopFactory.h"
 #include "Form1.h"
 #include "MetarSettings.h"
 #include "PositionFilePath.h"
+#include "ProfileFile.h"
 #include "WindowHints.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxyFactory>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -17,10 +23,40 @@ namespace {
 struct Options {
     MetarSettings metar;
     QString commandLine;
+    Profile profile;
 };
 
+/// Exit code for a profile that cannot be used, and for bad options.
+constexpr int kBadInput = 2;
+
+/// The profile.toml of the configuration folder, the folder the position file falls back to.
+QString configProfilePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("profile.toml"));
+}
+
+/// A path as the profile reader opens it.
+std::string filePath(const QString& path) {
+#ifdef _WIN32
+    return QDir::toNativeSeparators(path).toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+/// The profile at `path`, or its errors printed and the program ended.
+Profile loadProfileOrExit(const QString& path) {
+    ProfileFileResult r = readProfileFile(filePath(path));
+    if (!r.profile) {
+        for (const std::string& e : r.errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        std::exit(kBadInput);
+    }
+    return std::move(*r.profile);
+}
+
 /// Parses the options; prints help, the version or an error and ends the program where asked.
-Options parseOptions(const QCoreApplication& app) {
+Options parseOptions(const QCoreApplication& app, const Profile& profile = builtinProfile()) {
     Options o;
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -30,40 +66,101 @@ Options parseOptions(const QCoreApplication& app) {
     QCommandLineOption metarUrl(
         QStringLiteral("metar-url"),
         QStringLiteral("Address of the METAR service; {icao} stands for the airport code "
-                       "(default: %1).")
-            .arg(o.metar.urlTemplate),
-        QStringLiteral("TEMPLATE"), o.metar.urlTemplate);
+                       "(default: the profile's; built in: %1).")
+            .arg(QString::fromStdString(builtinProfile().metarUrl)),
+        QStringLiteral("TEMPLATE"));
     QCommandLineOption metarTimeout(
         QStringLiteral("metar-timeout"),
-        QStringLiteral("Upper bound of one METAR transfer in seconds (default: %1).")
-            .arg(o.metar.timeoutSeconds),
-        QStringLiteral("SECONDS"), QString::number(o.metar.timeoutSeconds));
+        QStringLiteral("Upper bound of one METAR transfer in seconds (default: the profile's; "
+                       "built in: %1).")
+            .arg(builtinProfile().metarTimeoutSeconds),
+        QStringLiteral("SECONDS"));
+    QCommandLineOption profileFile(
+        QStringLiteral("profile"),
+        QStringLiteral("Read the airports, runways and phrases from FILE (default: %1 if it "
+                       "exists, else the built-in Berlin profile).")
+            .arg(QDir::toNativeSeparators(configProfilePath())),
+        QStringLiteral("FILE"));
+    QCommandLineOption printProfile(
+        QStringLiteral("print-profile"),
+        QStringLiteral("Write the built-in profile, every key explained, to standard output."));
+    QCommandLineOption checkProfile(
+        QStringLiteral("check-profile"),
+        QStringLiteral("Check the profile FILE: print \"FILE: ok\" or every error, and exit "
+                       "with 0 or %1.")
+            .arg(kBadInput),
+        QStringLiteral("FILE"));
     parser.addOption(metarUrl);
     parser.addOption(metarTimeout);
+    parser.addOption(profileFile);
+    parser.addOption(printProfile);
+    parser.addOption(checkProfile);
     parser.addPositionalArgument(QStringLiteral("argument"),
                                  QStringLiteral("\"1\" starts the panel at its preset place."),
                                  QStringLiteral("[argument]"));
     parser.process(app);
 
-    o.metar.urlTemplate = parser.value(metarUrl);
-    bool ok = false;
-    const int timeout = parser.value(metarTimeout).toInt(&ok);
-    if (!ok || timeout <= 0) {
-        std::fprintf(stderr, "pult: --metar-timeout needs a whole number of seconds above 0\n");
-        std::exit(2);
+    if (parser.isSet(printProfile)) {
+        const std::string_view text = builtinProfileText();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
-    o.metar.timeoutSeconds = timeout;
+    if (parser.isSet(checkProfile)) {
+        const QString file = parser.value(checkProfile);
+        const ProfileFileResult r = readProfileFile(filePath(file));
+        for (const std::string& e : r.errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        if (r.profile)
+            std::printf("%s: ok\n", qPrintable(QDir::toNativeSeparators(file)));
+        std::exit(r.profile ? 0 : kBadInput);
+    }
+
+    // The options override the profile's weather settings.
+    o.profile = profile;
+    o.metar.urlTemplate = parser.isSet(metarUrl) ? parser.value(metarUrl)
+                                                 : QString::fromStdString(o.profile.metarUrl);
+    o.metar.timeoutSeconds = o.profile.metarTimeoutSeconds;
+    if (parser.isSet(metarTimeout)) {
+        bool ok = false;
+        const int timeout = parser.value(metarTimeout).toInt(&ok);
+        if (!ok || timeout <= 0) {
+            std::fprintf(stderr, "pult: --metar-timeout needs a whole number of seconds above 0\n");
+            std::exit(kBadInput);
+        }
+        o.metar.timeoutSeconds = timeout;
+    }
     o.commandLine = parser.positionalArguments().join(u' ');
     return o;
 }
 
-/// Help and version need no window system, so they are answered before one is opened.
-bool asksForHelpOrVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        for (const char* flag : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+/// Help, version and the profile options need no window system, so they are answered before
+/// one is opened.
+bool needsNoDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* flag :
+             {"-h", "--help", "-?", "--help-all", "-v", "--version", "--print-profile",
+              "--check-profile"})
             if (std::strcmp(argv[i], flag) == 0)
                 return true;
+        if (std::strncmp(argv[i], "--check-profile=", 16) == 0)
+            return true;
+    }
     return false;
+}
+
+/// The profile of --profile FILE, else the configuration folder's profile.toml, else the
+/// built-in one. Read before the window system is asked for anything, so that a bad profile is
+/// reported, and nothing of it used, even where no window could open.
+Profile chooseProfile(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
+            return loadProfileOrExit(QString::fromLocal8Bit(argv[i + 1]));
+        if (std::strncmp(argv[i], "--profile=", 10) == 0)
+            return loadProfileOrExit(QString::fromLocal8Bit(argv[i] + 10));
+    }
+    if (const QString path = configProfilePath(); !path.isEmpty() && QFileInfo::exists(path))
+        return loadProfileOrExit(path);
+    return builtinProfile();
 }
 
 void setNames() {
@@ -74,23 +171,25 @@ void setNames() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (asksForHelpOrVersion(argc, argv)) {
+    if (needsNoDisplay(argc, argv)) {
         QCoreApplication app(argc, argv);
         setNames();
         parseOptions(app); // prints and ends the program
         return 0;
     }
 
+    setNames();
+    const Profile profile = chooseProfile(argc, argv);
     QApplication app(argc, argv);
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
-    const Options options = parseOptions(app);
+    const Options options = parseOptions(app, profile);
 
     // Behind a proxy the weather comes through it, as it does for the user's browser.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     std::unique_ptr<Desktop> desktop = createDesktop();
-    Form1 form(*desktop, options.metar, positionFilePath(), options.commandLine);
+    Form1 form(*desktop, options.metar, positionFilePath(), options.commandLine, options.profile);
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepOutOfTaskbar(form);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -37,6 +38,10 @@ struct ControlSpec {
     bool grid = false;              ///< one of the thirty runway grid buttons
     bool eastward = false;          ///< grid buttons: in the 0x sub-column (else 2x)
 };
+
+/// The runway designator labels of the grid rows, top to bottom: under the 0x set, the 2x set.
+inline constexpr std::array<std::string_view, 3> kEastLabels{"Label3", "Label4", "Label5"};
+inline constexpr std::array<std::string_view, 3> kWestLabels{"Label6", "Label7", "Label8"};
 
 /// Every control of the window, in creation (and focus) order.
 std::span<const ControlSpec> controlTable();

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const kDesignCaption = "Berlin Pult";
-const char* const kStartupCaption = "Aktive RWY's werden bestimmt durch Windrichtung inTegel ";
-
 /// A label that reports double-clicks, for the header and the invisible corner spots.
 class ClickLabel : public QLabel {
 public:
@@ -81,13 +78,14 @@ int clientHeightTwips(Form1::HeightState h) {
 } // namespace
 
 Form1::Form1(Desktop& desktop, MetarSettings metar, QString positionFilePath,
-             QString commandLineText, QWidget* parent)
+             QString commandLineText, const Profile& profile, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_desktop(desktop), m_metar(std::move(metar)), m_positionFilePath(std::move(positionFilePath)) {
+      m_desktop(desktop), m_metar(std::move(metar)), m_profile(profile),
+      m_phrases(phraseButtons(m_profile)), m_positionFilePath(std::move(positionFilePath)) {
     commandLine = std::move(commandLineText);
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(kDesignCaption));
+    setWindowTitle(qs(m_profile.caption));
     setAttribute(Qt::WA_QuitOnClose, false); // closing ends the program through unloaded()
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPointSizeF(8.25);
@@ -150,17 +148,30 @@ void Form1::buildControls() {
             w->setPalette(pal);
         }
     }
+    applyProfileTexts();
     // Labels and lines are drawn beneath the buttons, which stay clickable over them.
     for (QObject* o : children())
         if (auto* w = qobject_cast<QWidget*>(o); w && !qobject_cast<QAbstractButton*>(w))
             w->lower();
 }
 
+void Form1::applyProfileTexts() {
+    for (const PhraseButton& p : m_phrases)
+        if (!p.caption.empty())
+            button(p.name)->setText(qs(p.caption));
+    for (std::size_t r = 0; r < m_profile.airports.size() && r < kEastLabels.size(); ++r) {
+        label(kEastLabels[r])->setText(qs(m_profile.airports[r].east.label));
+        label(kWestLabels[r])->setText(qs(m_profile.airports[r].west.label));
+    }
+}
+
+bool Form1::rowInProfile(std::size_t row) const { return row < m_profile.airports.size(); }
+
 void Form1::connectControls() {
     auto onClick = [this](std::string_view name, void (Form1::*handler)()) {
         connect(button(name), &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
-    for (const PhraseButton& p : phraseButtons()) {
+    for (const PhraseButton& p : m_phrases) {
         const PhraseButton* row = &p;
         connect(button(p.name), &QPushButton::clicked, this, [this, row] { phrasePress(*row); });
     }
@@ -195,14 +206,20 @@ QLabel* Form1::label(std::string_view name) const {
 
 void Form1::Form_Load() {
     savedCaption = windowTitle();
-    setWindowTitle(QString::fromUtf8(kStartupCaption));
+    setWindowTitle(qs(m_profile.startupCaption));
     centre();
     setHeightState(HeightState::Compact);
     // Staying on top is the window's Qt::WindowStaysOnTopHint, set from creation on.
     minuteCount = 0;
     inputLinePos = {20, 939};
-    for (const char* name : {"Label3", "Label4", "Label5", "Label6", "Label7", "Label8"})
-        label(name)->hide();
+    for (const auto& labels : {kEastLabels, kWestLabels})
+        for (std::string_view name : labels)
+            label(name)->hide();
+    // The grid rows a profile does not give stay hidden for good.
+    for (const GridColumn& c : gridColumns())
+        for (std::size_t r = m_profile.airports.size(); r < kMaxAirportRows; ++r)
+            for (std::string_view name : {c.east[r], c.west[r]})
+                button(name)->hide();
     laden();
     applyCommandLine();
     button("Command1")->setFocus();

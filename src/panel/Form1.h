@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "BuiltinProfile.h"
 #include "ControlTable.h"
 #include "Desktop.h"
 #include "MetarSettings.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -28,9 +30,12 @@ public:
     /// The three client heights the window takes at run time.
     enum class HeightState { Compact, Message, Extra };
 
+    /// The profile fills in the captions, labels, phrases, airports and the view rule.
     Form1(Desktop& desktop, MetarSettings metar, QString positionFilePath, QString commandLine,
-          QWidget* parent = nullptr);
+          const Profile& profile = builtinProfile(), QWidget* parent = nullptr);
     ~Form1() override;
+
+    const Profile& profile() const { return m_profile; }
 
     /// The control of that name (its objectName), or nullptr.
     QWidget* control(std::string_view name) const;
@@ -121,6 +126,8 @@ protected:
 
 private:
     void buildControls();
+    void applyProfileTexts();
+    bool rowInProfile(std::size_t row) const;
     void connectControls();
     void Form_Load();
     void Form_Unload();
@@ -131,6 +138,8 @@ private:
 
     Desktop& m_desktop;
     MetarSettings m_metar;
+    Profile m_profile;
+    std::vector<PhraseButton> m_phrases; ///< the profile's phrase buttons; never resized
     QString m_positionFilePath;
     HeightState m_height = HeightState::Compact;
     bool m_unloaded = false;

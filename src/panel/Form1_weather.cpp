@@ -7,10 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
-const char* const kFetchCaption = "Get METAR for EDDT / EDDI / EDDB";
+/// "Get METAR for " and the profile's codes: "Get METAR for EDDT / EDDI / EDDB" in Berlin.
+QString fetchCaption(const Profile& profile) {
+    QStringList codes;
+    for (const AirportRow& row : profile.airports)
+        codes << QString::fromStdString(row.icao);
+    return QStringLiteral("Get METAR for ") + codes.join(QStringLiteral(" / "));
+}
 
 /// What a report body looks like in a text box: no control characters, line breaks as blanks.
 QString shownText(const QByteArray& body) {
@@ -32,12 +42,19 @@ struct Form1::WeatherState {
     explicit WeatherState(const MetarSettings& settings) : fetch(settings) {}
     MetarFetch fetch;
     WeatherOrigins origins{};
-    std::optional<AirportWeather> eddbReport; ///< of the running round
+    WeatherLenders lenders{};
+    std::array<std::optional<AirportWeather>, 3> roundReports; ///< of the running round
 };
 void Form1::WeatherStateDeleter::operator()(WeatherState* s) const { delete s; }
 
 void Form1::initWeather() {
     m_weatherState.reset(new WeatherState(m_metar));
+    std::vector<std::string> codes;
+    for (std::size_t r = 0; r < m_profile.airports.size() && r < kMaxAirportRows; ++r) {
+        codes.push_back(m_profile.airports[r].icao);
+        m_weatherState->lenders[r] = m_profile.airports[r].weatherFrom;
+    }
+    m_weatherState->fetch.setStations(std::move(codes));
     Timer2.setSingleShot(true);
     Timer2.setInterval(2000);
     Timer1.setInterval(60000);
@@ -56,24 +73,26 @@ void Form1::getmetar(std::function<void()> then) {
             then();
         return;
     }
-    st.eddbReport.reset();
+    st.roundReports = {};
     auto onReport = [this](Airport airport, const std::optional<QByteArray>& body) {
         WeatherState& s = *m_weatherState;
         std::optional<AirportWeather> report;
         if (body)
             report = extractFields(std::string_view(body->constData(), std::size_t(body->size())));
         storeReport(weather, s.origins, airport, report);
-        if (airport == Airport::EDDB) {
-            s.eddbReport = report;
-            if (body)
-                static_cast<QLineEdit*>(control("Text2"))->setText(shownText(*body));
-        }
+        const auto row = static_cast<std::size_t>(airport);
+        s.roundReports[row] = report;
+        // The bottom row's report, Schoenefeld's in Berlin, is the one kept whole.
+        if (row + 1 == m_profile.airports.size() && body)
+            static_cast<QLineEdit*>(control("Text2"))->setText(shownText(*body));
     };
     auto onFinished = [this, then = std::move(then)] {
         WeatherState& s = *m_weatherState;
-        lendNearestReport(weather, s.origins, s.eddbReport);
+        lendReports(weather, s.origins, s.lenders, s.roundReports);
+        const std::span<const AirportWeather> rows(weather.data(),
+                                                   std::min(weather.size(), m_profile.airports.size()));
         static_cast<QLineEdit*>(control("Text3"))
-            ->setText(QString::fromStdString(weatherSummary(weather)));
+            ->setText(QString::fromStdString(weatherSummary(rows)));
         setWindowTitle(savedCaption);
         if (then)
             then();
@@ -82,15 +101,17 @@ void Form1::getmetar(std::function<void()> then) {
 }
 
 void Form1::showView(bool eastward, bool westward) {
-    for (const ControlSpec& c : controlTable())
-        if (c.grid)
-            button(c.name)->setVisible(c.eastward ? eastward : westward);
+    for (const GridColumn& c : gridColumns())
+        for (std::size_t r = 0; r < kMaxAirportRows; ++r) {
+            button(c.east[r])->setVisible(rowInProfile(r) && eastward);
+            button(c.west[r])->setVisible(rowInProfile(r) && westward);
+        }
     // Both sets at once leave no room for the designators.
     const bool labels = eastward != westward;
-    for (const char* name : {"Label3", "Label4", "Label5"})
-        label(name)->setVisible(labels && eastward);
-    for (const char* name : {"Label6", "Label7", "Label8"})
-        label(name)->setVisible(labels && westward);
+    for (std::size_t r = 0; r < kMaxAirportRows; ++r) {
+        label(kEastLabels[r])->setVisible(rowInProfile(r) && labels && eastward);
+        label(kWestLabels[r])->setVisible(rowInProfile(r) && labels && westward);
+    }
 }
 
 void Form1::coma() { showView(true, false); }
@@ -99,7 +120,8 @@ void Form1::comc() { showView(true, true); }
 
 void Form1::windRule() {
     // A direction that is no number (variable, or not known yet) leaves the view as it is.
-    if (const auto view = windRuleView(weatherOf(weather, Airport::EDDT).windDir))
+    const AirportWeather& w = weather[std::min(m_profile.viewAirport, weather.size() - 1)];
+    if (const auto view = windRuleView(w.windDir, m_profile.westwardFrom, m_profile.westwardTo))
         *view == RunwayView::Westward ? comb() : coma();
 }
 
@@ -123,7 +145,7 @@ void Form1::Command33_Click() { getmetar(); }
 void Form1::directionButton(void (Form1::*view)()) {
     (this->*view)();
     savedCaption = windowTitle();
-    setWindowTitle(QString::fromUtf8(kFetchCaption));
+    setWindowTitle(fetchCaption(m_profile));
     getmetar([this] {
         setWindowTitle(savedCaption);
         cursorwech();

@@ -30,16 +30,18 @@ std::vector<PhraseButton> phraseButtons(const Profile& profile) {
     for (std::size_t r = 0; r < profile.airports.size() && r < kMaxAirportRows; ++r) {
         const AirportRow& row = profile.airports[r];
         for (const GridColumn& c : kGrid) {
-            out.push_back({c.east[r], r, row.east.*c.phrase, row.icao, 1, false});
-            out.push_back({c.west[r], r, row.west.*c.phrase, row.icao, 1, false});
+            out.push_back({c.east[r], r, row.east.*c.phrase, row.icao, {}, 1, false});
+            out.push_back({c.west[r], r, row.west.*c.phrase, row.icao, {}, 1, false});
         }
     }
     const std::string top = profile.airports.empty() ? std::string() : profile.airports[0].icao;
     for (std::size_t i = 0; i < kContacts.size(); ++i)
-        out.push_back({kContacts[i], 0, profile.contacts[i].phrase, top, 1, false});
-    out.push_back({"Command35", 0, profile.testPhrase, top, 1, false});
+        out.push_back({kContacts[i], 0, profile.contacts[i].phrase, top,
+                       profile.contacts[i].caption, 1, false});
+    out.push_back({"Command35", 0, profile.testPhrase, top, {}, 1, false});
     for (std::size_t i = 0; i < kExtras.size(); ++i)
-        out.push_back({kExtras[i], 0, profile.extras[i].phrase, top, profile.extras[i].repeat, true});
+        out.push_back({kExtras[i], 0, profile.extras[i].phrase, top, profile.extras[i].caption,
+                       profile.extras[i].repeat, true});
     return out;
 }
 

@@ -16,6 +16,7 @@ struct PhraseButton {
     std::size_t row;       ///< the grid row whose weather and code the phrase reads
     std::string text;      ///< the phrase template (UTF-8), see composeTemplate
     std::string icao;      ///< the code {icao} stands for
+    std::string caption;   ///< the button's caption from the profile; empty: the design caption
     int repeat;            ///< how many times a delivery types it
     bool extraRow;         ///< extra-row buttons are only ever sent, never previewed
 };

@@ -30,10 +30,17 @@ MetarFetch::~MetarFetch() {
     }
 }
 
+void MetarFetch::setStations(std::vector<std::string> codes) {
+    codes.resize(std::min(codes.size(), kAirportCodes.size()));
+    m_stations = std::move(codes);
+}
+
 QUrl MetarFetch::urlFor(Airport airport) const {
+    const auto index = static_cast<std::size_t>(airport);
+    if (index >= m_stations.size())
+        return {};
     QString url = m_settings.urlTemplate;
-    url.replace(QStringLiteral("{icao}"),
-                QString::fromLatin1(kAirportCodes[static_cast<std::size_t>(airport)]));
+    url.replace(QStringLiteral("{icao}"), QString::fromStdString(m_stations[index]));
     return QUrl(url, QUrl::StrictMode);
 }
 
@@ -49,7 +56,7 @@ bool MetarFetch::start(ReportHandler onReport, std::function<void()> onFinished)
 }
 
 void MetarFetch::fetchNext() {
-    while (m_next < kAirportCodes.size()) {
+    while (m_next < m_stations.size()) {
         const QUrl url = urlFor(static_cast<Airport>(m_next));
         const QString scheme = url.scheme().toLower();
         if (url.isValid() && (scheme == u"http" || scheme == u"https"))
@@ -59,7 +66,7 @@ void MetarFetch::fetchNext() {
         if (m_onReport)
             m_onReport(airport, std::nullopt);
     }
-    if (m_next >= kAirportCodes.size()) {
+    if (m_next >= m_stations.size()) {
         m_busy = false;
         auto finished = std::move(m_onFinished);
         m_onReport = {};

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,8 +36,13 @@ public:
     /// Whether a sequence is running.
     bool isBusy() const { return m_busy; }
 
-    /// Starts the sequence EDDT, EDDI, EDDB. `onReport` runs after each transfer, `onFinished`
-    /// once after the last. Returns false, and does nothing, while a sequence is running.
+    /// The airport codes to fetch, in the order of the weather records (at most three); the
+    /// Berlin codes EDDT, EDDI, EDDB unless set. Takes effect at the next start.
+    void setStations(std::vector<std::string> codes);
+
+    /// Starts the sequence over the stations in their order. `onReport` runs after each transfer,
+    /// `onFinished` once after the last. Returns false, and does nothing, while a sequence is
+    /// running.
     bool start(ReportHandler onReport, std::function<void()> onFinished);
 
     /// The address of an airport's report: the template with "{icao}" replaced.
@@ -46,6 +53,7 @@ private:
     void transferEnded();
 
     MetarSettings m_settings;
+    std::vector<std::string> m_stations{kAirportCodes.begin(), kAirportCodes.end()};
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;

@@ -99,16 +99,20 @@ std::optional<AirportWeather> extractFields(std::string_view body) {
     return fields;
 }
 
-std::optional<RunwayView> windRuleView(std::string_view windDir) {
+std::optional<RunwayView> windRuleView(std::string_view windDir, int westwardFrom,
+                                       int westwardTo) {
     if (!allDigits(windDir) || windDir.size() > 3)
         return std::nullopt;
     int degrees = 0;
     for (char c : windDir)
         degrees = degrees * 10 + (c - '0');
-    return degrees >= 180 && degrees <= 360 ? RunwayView::Westward : RunwayView::Eastward;
+    const bool westward = westwardFrom <= westwardTo
+                              ? degrees >= westwardFrom && degrees <= westwardTo
+                              : degrees >= westwardFrom || degrees <= westwardTo;
+    return westward ? RunwayView::Westward : RunwayView::Eastward;
 }
 
-std::string weatherSummary(const Weather& weather) {
+std::string weatherSummary(std::span<const AirportWeather> weather) {
     std::string s;
     for (std::size_t a = 0; a < weather.size(); ++a) {
         if (a > 0)
@@ -127,15 +131,14 @@ void storeReport(Weather& weather, WeatherOrigins& origins, Airport airport,
     origins[a] = WeatherOrigin::OwnReport;
 }
 
-void lendNearestReport(Weather& weather, WeatherOrigins& origins,
-                       const std::optional<AirportWeather>& eddbReport) {
-    if (!eddbReport)
-        return;
-    for (Airport closed : {Airport::EDDT, Airport::EDDI}) {
-        const auto a = static_cast<std::size_t>(closed);
-        if (origins[a] != WeatherOrigin::OwnReport) {
-            weather[a] = *eddbReport;
-            origins[a] = WeatherOrigin::Borrowed;
-        }
+void lendReports(Weather& weather, WeatherOrigins& origins, const WeatherLenders& lenders,
+                 const std::array<std::optional<AirportWeather>, 3>& roundReports) {
+    for (std::size_t a = 0; a < weather.size(); ++a) {
+        const auto lender = lenders[a];
+        if (!lender || *lender >= roundReports.size() || !roundReports[*lender] ||
+            origins[a] == WeatherOrigin::OwnReport)
+            continue;
+        weather[a] = *roundReports[*lender];
+        origins[a] = WeatherOrigin::Borrowed;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,14 @@ std::optional<AirportWeather> extractFields(std::string_view body);
 /// The runway direction a wind calls for.
 enum class RunwayView { Eastward, Westward };
 
-/// The wind rule for Tegel's direction: 180 to 360 degrees call for the westward runways, any
+/// The angle rule: a direction from `westwardFrom` to `westwardTo` degrees (inclusive; when
+/// `westwardFrom` is the larger, the range wraps past north) calls for the westward runways, any
 /// other number for the eastward ones; no value (keep the view) when it is not a number.
-std::optional<RunwayView> windRuleView(std::string_view windDir);
+std::optional<RunwayView> windRuleView(std::string_view windDir, int westwardFrom = 180,
+                                       int westwardTo = 360);
 
-/// One line of all three airports: direction, speed and QNH joined, airports split by " / ".
-std::string weatherSummary(const Weather& weather);
+/// One line of the airports: direction, speed and QNH joined, airports split by " / ".
+std::string weatherSummary(std::span<const AirportWeather> weather);
 
 /// Where each airport's values came from.
 enum class WeatherOrigin { None, OwnReport, Borrowed };
@@ -31,8 +34,12 @@ using WeatherOrigins = std::array<WeatherOrigin, 3>;
 void storeReport(Weather& weather, WeatherOrigins& origins, Airport airport,
                  const std::optional<AirportWeather>& report);
 
-/// The closed stations (Tegel, Tempelhof) have had no report of their own for years: an airport
-/// that has none, now or ever, takes Schoenefeld's report of the same round, the nearest Berlin
-/// weather, so that Tegel's wind rule and phrases keep working.
-void lendNearestReport(Weather& weather, WeatherOrigins& origins,
-                       const std::optional<AirportWeather>& eddbReport);
+/// Whose report each airport takes while it has none of its own (a row of the same weather).
+using WeatherLenders = std::array<std::optional<std::size_t>, 3>;
+
+/// Closed stations (Tegel and Tempelhof have had no report for years) borrow a nearby one: an
+/// airport that has had no report of its own, now or ever, takes the report its lender brought
+/// in the same round, so that its wind rule and phrases keep working. Only own reports are lent,
+/// never borrowed ones.
+void lendReports(Weather& weather, WeatherOrigins& origins, const WeatherLenders& lenders,
+                 const std::array<std::optional<AirportWeather>, 3>& roundReports);

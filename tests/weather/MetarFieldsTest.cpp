@@ -87,12 +87,31 @@ TEST(WindRule, EdgesOfTheWesterlySector) {
     }
 }
 
+TEST(WindRule, ASectorThatWrapsPastNorth) {
+    // Westward from 300 over north to 030: a runway pair of 12 and 30, say.
+    using enum RunwayView;
+    const std::pair<const char*, RunwayView> cases[] = {
+        {"300", Westward}, {"360", Westward}, {"000", Westward}, {"030", Westward},
+        {"031", Eastward}, {"299", Eastward}, {"180", Eastward},
+    };
+    for (const auto& [dir, view] : cases)
+        EXPECT_EQ(windRuleView(dir, 300, 30), view) << dir;
+    EXPECT_EQ(windRuleView("120", 120, 120), Westward);
+    EXPECT_EQ(windRuleView("121", 120, 120), Eastward);
+}
+
 TEST(WeatherSummary, GroupsJoinedAndSeparatorsKeptForEmptyAirports) {
     Weather w;
     EXPECT_EQ(weatherSummary(w), " /  / ");
     w[0] = {"260", "10", "1013"};
     w[2] = {"VRB", "03", ""};
     EXPECT_EQ(weatherSummary(w), "260101013 /  / VRB03");
+}
+
+/// The Berlin arrangement: Tegel and Tempelhof take Schoenefeld's report of the round.
+void lendNearestReport(Weather& w, WeatherOrigins& origins,
+                       const std::optional<AirportWeather>& eddb) {
+    lendReports(w, origins, {2, 2, std::nullopt}, {std::nullopt, std::nullopt, eddb});
 }
 
 TEST(NearestReport, ClosedStationsBorrowUntilTheyHaveTheirOwn) {
@@ -125,6 +144,21 @@ TEST(NearestReport, ClosedStationsBorrowUntilTheyHaveTheirOwn) {
     // Without a Schoenefeld report in the round nothing is lent.
     lendNearestReport(w, origins, std::nullopt);
     EXPECT_EQ(w[1], eddb2);
+}
+
+TEST(NearestReport, ALenderOfAnyRowLendsOnlyItsOwnReport) {
+    Weather w;
+    WeatherOrigins origins{};
+    const AirportWeather second{"120", "07", "1016"};
+    // The top row borrows from the second, which borrows from the third but got nothing.
+    storeReport(w, origins, Airport(1), second);
+    lendReports(w, origins, {1, 2, std::nullopt}, {std::nullopt, second, std::nullopt});
+    EXPECT_EQ(w[0], second);
+    EXPECT_EQ(w[1], second);
+    EXPECT_EQ(origins[1], WeatherOrigin::OwnReport);
+    // A row without a lender is never filled from elsewhere.
+    lendReports(w, origins, {}, {second, second, second});
+    EXPECT_EQ(w[2], AirportWeather{});
 }
 
 } // namespace
