@@ -290,9 +290,9 @@ TEST_F(Package, InstalledPanelKeepsItsPlaceInTheUsersConfigurationFolder) {
     QString error;
     ASSERT_TRUE(x.start(1280, 1024, /*windowManager=*/false, &error)) << error.toStdString();
 
-    // One run of the panel as nobody: up, then closed as by its close button. Returns the
-    // panel's place on the screen while it was up.
-    auto runPanel = [&](const QStringList& args) -> QPoint {
+    // One run of the panel as nobody: up with a title that matches, then closed as by its close
+    // button. Returns the panel's place on the screen while it was up.
+    auto runPanel = [&](const QString& title, const QStringList& args) -> QPoint {
         QStringList command = {
             QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
             QStringLiteral("--clear-groups"), QStringLiteral("env"), QStringLiteral("HOME=") + home,
@@ -304,14 +304,14 @@ TEST_F(Package, InstalledPanelKeepsItsPlaceInTheUsersConfigurationFolder) {
         QString window;
         const bool up = XSession::waitFor(
             [&] {
-                for (const QString& w : x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
+                for (const QString& w : x.windows(title))
                     if (x.geometry(w).width() > 100)
                         window = w;
                 return !window.isEmpty() || panel.state() == QProcess::NotRunning;
             },
             30000);
         if (!up || window.isEmpty()) {
-            ADD_FAILURE() << "the installed panel did not come up";
+            ADD_FAILURE() << "the installed panel did not come up titled " << title.toStdString();
             return {};
         }
         const QPoint place = x.geometry(window).topLeft();
@@ -324,16 +324,29 @@ TEST_F(Package, InstalledPanelKeepsItsPlaceInTheUsersConfigurationFolder) {
     };
 
     // "1" puts the panel at its preset place, Top 10290, Left 9210 twips; closing saves it.
-    const QPoint preset = runPanel({QStringLiteral("1")});
+    const QPoint preset = runPanel(QStringLiteral("Berlin Pult|Aktive RWY"), {QStringLiteral("1")});
     EXPECT_EQ(preset, QPoint(9210 / 15, 10290 / 15));
-    const QString saved = config + QStringLiteral("/berlin-pult/pult-coor.txt");
-    EXPECT_EQ(readText(saved), QStringLiteral(" 10290 \r\n 9210 \r\n"));
+    const QString folder = config + QStringLiteral("/berlin-pult/");
+    EXPECT_EQ(readText(folder + QStringLiteral("pult-coor.txt")),
+              QStringLiteral(" 10290 \r\n 9210 \r\n"));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("pult-coor.txt")).ownerId(), nobody->pw_uid);
     EXPECT_FALSE(QFile::exists(installed(QStringLiteral("usr/bin/pult-coor.txt"))));
-    const QFileInfo info(saved);
-    EXPECT_EQ(info.ownerId(), nobody->pw_uid);
 
-    // The next start, without "1", comes back to the saved place.
-    EXPECT_EQ(runPanel({}), preset);
+    // The user's own profile sits beside it: the built-in one with a title of their own.
+    const Result builtin =
+        run(pult(), {QStringLiteral("--print-profile")}, 30000, withoutDisplay());
+    ASSERT_EQ(builtin.exitCode, 0) << builtin.err.toStdString();
+    QString own = builtin.out;
+    own.replace(QRegularExpression(QStringLiteral("^(startup_)?caption = \"[^\"]*\""),
+                                   QRegularExpression::MultilineOption),
+                QStringLiteral("\\1caption = \"Eigenes Pult\""));
+    QFile profile(folder + QStringLiteral("profile.toml"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(own.toUtf8());
+    profile.close();
+
+    // The next start, without "1", reads both: its own title, at the saved place.
+    EXPECT_EQ(runPanel(QStringLiteral("^Eigenes Pult$"), {}), preset);
 }
 
 } // namespace
