@@ -95,6 +95,7 @@ Form1::Form1(Desktop& desktop, MetarSettings metar, QString positionFilePath,
     buildControls();
     initWeather();
     initDelivery();
+    initGlance();
     connectControls();
     Form_Load();
 }

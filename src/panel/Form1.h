@@ -8,10 +8,12 @@
 #include "MetarSettings.h"
 #include "PhraseCatalogue.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct AirportGlance;
 
 /// The panel window: every control, the program's state and its procedures.
 class Form1 : public QWidget {
@@ -91,6 +94,19 @@ public:
     QTimer Timer1;
     QTimer Timer2;
 
+    // The weather at a glance (Form1_glance.cpp).
+    /// What time it is, UTC; the weather's age is read against it.
+    std::function<std::chrono::sys_seconds()> weatherClock = [] {
+        return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    };
+    /// The tooltip the control of that name shows now, from the weather of this moment: what a
+    /// phrase button would type, what the direction buttons know of each report. Empty for
+    /// controls whose tooltip does not depend on the weather.
+    QString weatherToolTip(std::string_view name) const;
+    /// Marks the captions of the buttons whose phrases read stale weather, and brings a tooltip
+    /// in view up to date.
+    void showWeatherAge();
+
 
     // Delivery and calibration (Form1_delivery.cpp).
     /// Types `phrase` and Enter `repeat` times into the controller client's input line.
@@ -123,6 +139,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Builds the weather tooltips when they are asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -135,6 +153,9 @@ private:
     void showView(bool eastward, bool westward);             // Form1_weather.cpp
     void directionButton(void (Form1::*view)());             // Form1_weather.cpp
     void deliverOnce(const std::string& phrase, int repeat); // Form1_delivery.cpp
+    void initGlance();                                       // Form1_glance.cpp
+    AirportGlance glance(std::size_t airport) const;         // Form1_glance.cpp
+    std::vector<AirportGlance> glances() const;              // Form1_glance.cpp
 
     Desktop& m_desktop;
     MetarSettings m_metar;
@@ -142,6 +163,7 @@ private:
     std::vector<PhraseButton> m_phrases; ///< the profile's phrase buttons; never resized
     QString m_positionFilePath;
     HeightState m_height = HeightState::Compact;
+    QPointer<QWidget> m_toolTipOwner; ///< whose weather tooltip was shown last
     bool m_unloaded = false;
 
     // Each subsystem's part of the window keeps its own state, defined in its own file.

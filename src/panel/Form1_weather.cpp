@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The weather side of the window: the fetch, the direction views and the refresh schedule.
-#include "Form1.h"
-#include "MetarFetch.h"
-#include "MetarFields.h"
+#include "Form1WeatherState.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,15 +34,11 @@ QString shownText(const QByteArray& body) {
     return shown;
 }
 
+/// A tooltip line, not a page: a report is a few dozen characters.
+constexpr qsizetype kShownReportChars = 200;
+
 } // namespace
 
-struct Form1::WeatherState {
-    explicit WeatherState(const MetarSettings& settings) : fetch(settings) {}
-    MetarFetch fetch;
-    WeatherOrigins origins{};
-    WeatherLenders lenders{};
-    std::array<std::optional<AirportWeather>, 3> roundReports; ///< of the running round
-};
 void Form1::WeatherStateDeleter::operator()(WeatherState* s) const { delete s; }
 
 void Form1::initWeather() {
@@ -77,11 +71,21 @@ void Form1::getmetar(std::function<void()> then) {
     auto onReport = [this](Airport airport, const std::optional<QByteArray>& body) {
         WeatherState& s = *m_weatherState;
         std::optional<AirportWeather> report;
+        const std::string_view text =
+            body ? std::string_view(body->constData(), std::size_t(body->size())) : "";
         if (body)
-            report = extractFields(std::string_view(body->constData(), std::size_t(body->size())));
+            report = extractFields(text);
         storeReport(weather, s.origins, airport, report);
         const auto row = static_cast<std::size_t>(airport);
         s.roundReports[row] = report;
+        if (report) {
+            s.reports[row] = receiveReport(s.reports[row],
+                                           shownText(*body).left(kShownReportChars).toStdString(),
+                                           text, *report, weatherClock());
+            s.failures[row].clear();
+        } else {
+            s.failures[row] = body ? "the reply held no report" : "no answer";
+        }
         // The bottom row's report, Schoenefeld's in Berlin, is the one kept whole.
         if (row + 1 == m_profile.airports.size() && body)
             static_cast<QLineEdit*>(control("Text2"))->setText(shownText(*body));
@@ -94,6 +98,7 @@ void Form1::getmetar(std::function<void()> then) {
         static_cast<QLineEdit*>(control("Text3"))
             ->setText(QString::fromStdString(weatherSummary(rows)));
         setWindowTitle(savedCaption);
+        showWeatherAge();
         if (then)
             then();
     };
@@ -126,6 +131,8 @@ void Form1::windRule() {
 }
 
 void Form1::Timer1_Timer() {
+    // Weather grows old between fetches too, and when fetches fail.
+    showWeatherAge();
     if (++minuteCount != 10)
         return;
     minuteCount = 0;

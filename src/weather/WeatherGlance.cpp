@@ -2,6 +2,7 @@
 #include "WeatherGlance.h"
 #include "WindComponents.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace std::chrono;
@@ -29,12 +30,33 @@ std::string clockText(sys_seconds t) {
 
 } // namespace
 
-std::optional<minutes> staleAge(const AirportGlance& airport, sys_seconds now,
+ReceivedReport receiveReport(const std::optional<ReceivedReport>& previous, std::string shown,
+                             std::string_view body, const AirportWeather& fields, sys_seconds now) {
+    ReceivedReport r = previous.value_or(ReceivedReport{});
+    r.shown = std::move(shown);
+    r.observed = observationTime(body);
+    r.arrived = now;
+    if (!fields.windDir.empty()) {
+        r.windObserved = r.observed;
+        r.gust = reportGust(body);
+    }
+    if (!fields.qnh.empty())
+        r.qnhObserved = r.observed;
+    return r;
+}
+
+std::optional<minutes> staleAge(const AirportGlance& airport, FieldsRead fields, sys_seconds now,
                                 int staleAfterMinutes) {
-    if (!airport.observed)
+    if (!airport.report)
         return std::nullopt;
-    const minutes age = reportAge(*airport.observed, now);
-    return isStale(age, staleAfterMinutes) ? std::optional(age) : std::nullopt;
+    std::optional<minutes> oldest;
+    auto consider = [&](bool read, const std::optional<ObservationTime>& t) {
+        if (read && t)
+            oldest = std::max(oldest.value_or(minutes(0)), reportAge(*t, now));
+    };
+    consider(fields.wind, airport.report->windObserved);
+    consider(fields.qnh, airport.report->qnhObserved);
+    return oldest && isStale(*oldest, staleAfterMinutes) ? oldest : std::nullopt;
 }
 
 std::string windAdvice(const AirportWeather& weather, std::optional<int> gust, int heading) {
@@ -74,29 +96,31 @@ std::string directionTooltip(std::string_view ownText, std::span<const AirportGl
     std::string s(ownText);
     for (const AirportGlance& a : airports) {
         s += '\n';
-        switch (a.origin) {
-        case WeatherOrigin::None:
-            s += a.icao + ": no report yet";
-            break;
-        case WeatherOrigin::Borrowed:
+        const ReceivedReport* r = a.report ? &*a.report : nullptr;
+        if (a.origin == WeatherOrigin::Borrowed) {
             s += a.icao + ": " + a.lender + "'s report (no report of its own)";
-            break;
-        case WeatherOrigin::OwnReport:
-            if (a.observed) {
-                const minutes age = reportAge(*a.observed, now);
-                s += a.icao + ' ' + timeGroupText(*a.observed) + ", " + formatAge(age) + " old";
+        } else if (a.origin == WeatherOrigin::None || !r) {
+            s += a.icao + ": no report yet";
+        } else {
+            if (r->observed) {
+                const minutes age = reportAge(*r->observed, now);
+                s += a.icao + ' ' + timeGroupText(*r->observed) + ", " + formatAge(age) + " old";
                 if (isStale(age, staleAfterMinutes))
                     s += ", stale";
             } else {
                 s += a.icao + ": report without a readable time";
             }
-            s += "\n  " + a.report;
-            break;
+            s += "\n  " + r->shown;
+            // A field the newest report lacked is still the one of an earlier report.
+            if (r->windObserved && r->windObserved != r->observed)
+                s += "\n  wind kept from " + timeGroupText(*r->windObserved);
+            if (r->qnhObserved && r->qnhObserved != r->observed)
+                s += "\n  QNH kept from " + timeGroupText(*r->qnhObserved);
         }
         if (!a.failure.empty()) {
             s += "\n  last fetch failed: " + a.failure;
-            if (a.origin == WeatherOrigin::OwnReport && a.arrived)
-                s += "; keeping the report fetched at " + clockText(*a.arrived);
+            if (a.origin == WeatherOrigin::OwnReport && r)
+                s += "; keeping the report fetched at " + clockText(r->arrived);
         }
     }
     return s;

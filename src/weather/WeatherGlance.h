@@ -11,21 +11,43 @@
 #include <string>
 #include <string_view>
 
+/// An airport's own newest report, as a glance needs it.
+struct ReceivedReport {
+    std::string shown; ///< the report's text as the user may read it
+    std::optional<ObservationTime> observed;
+    std::chrono::sys_seconds arrived{};
+    std::optional<int> gust; ///< knots
+    /// A report that lacks a field (a sensor out) leaves the earlier value in use: these are the
+    /// times of the reports the wind and the QNH in use come from.
+    std::optional<ObservationTime> windObserved;
+    std::optional<ObservationTime> qnhObserved;
+};
+
+/// The report that has come, with the fields it gives; the wind and QNH it lacks keep the times
+/// (and the gusts) of `previous`.
+ReceivedReport receiveReport(const std::optional<ReceivedReport>& previous, std::string shown,
+                             std::string_view body, const AirportWeather& fields,
+                             std::chrono::sys_seconds now);
+
 /// What a glance at an airport's weather shows: the report its values come from (its own, or
 /// the lender's while it borrows), and how its last transfer went.
 struct AirportGlance {
     std::string icao;
     WeatherOrigin origin = WeatherOrigin::None;
     std::string lender; ///< whose report a Borrowed airport has
-    std::string report; ///< the report's text, as shown; empty while there is none
-    std::optional<ObservationTime> observed;
-    std::optional<std::chrono::sys_seconds> arrived;
+    std::optional<ReceivedReport> report;
     std::string failure; ///< why the last transfer brought no report, in plain words; empty if it did
 };
 
-/// The age of the airport's weather when it is older than the limit; no value when it is fresh
-/// or its age is not known.
-std::optional<std::chrono::minutes> staleAge(const AirportGlance& airport,
+/// Which of an airport's fields a phrase types.
+struct FieldsRead {
+    bool wind = false;
+    bool qnh = false;
+};
+
+/// The age of the fields a phrase reads when the oldest of them is older than the limit; no
+/// value when they are fresh or their age is not known.
+std::optional<std::chrono::minutes> staleAge(const AirportGlance& airport, FieldsRead fields,
                                              std::chrono::sys_seconds now, int staleAfterMinutes);
 
 /// Headwind or tailwind and crosswind of the wind on a runway of `heading`, and of the gusts when

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The weather at a glance: a report's age, the wind components on a runway, the headwind rule
 // and the texts the tooltips show.
+#include "MetarFields.h"
 #include "ReportAge.h"
 #include "WeatherGlance.h"
 #include "WindComponents.h"
@@ -141,33 +142,55 @@ TEST(HeadwindRule, GreaterHeadwindPicksTheSetAndWeakWindKeepsTheView) {
     }
 }
 
-TEST(WeatherGlance, PhraseTooltipStartsWithTheAgeOfStaleWeather) {
-    AirportGlance eddb{"EDDB", WeatherOrigin::OwnReport, "", "EDDB 211200Z 24015KT Q1013",
-                       ObservationTime{21, 12, 0}, {}, ""};
+/// An airport with its own report, received at `arrived`.
+AirportGlance own(const char* icao, std::string_view body, sys_seconds arrived,
+                  std::string failure = {}) {
+    const auto fields = extractFields(body);
+    return {icao, WeatherOrigin::OwnReport, "",
+            receiveReport(std::nullopt, std::string(body), body, fields.value_or(AirportWeather{}),
+                          arrived),
+            std::move(failure)};
+}
+
+TEST(WeatherGlance, StaleFieldsPutTheirAgeBeforeThePhrase) {
     const sys_seconds now = utc(2026, 12, 21, 13, 30);
-    EXPECT_EQ(staleAge(eddb, now, 90), std::nullopt); // 90 min is not older than 90
-    EXPECT_EQ(staleAge(eddb, now + minutes(35), 90), minutes(125));
+    const AirportGlance eddb = own("EDDB", "EDDB 211200Z 24015KT Q1013", now);
+    const FieldsRead wind{true, false}, qnh{false, true}, none{};
+    EXPECT_EQ(staleAge(eddb, wind, now, 90), std::nullopt); // 90 min is not older than 90
+    EXPECT_EQ(staleAge(eddb, wind, now + minutes(35), 90), minutes(125));
+    EXPECT_EQ(staleAge(eddb, none, now + minutes(35), 90), std::nullopt);
     EXPECT_EQ(phraseTooltip("Wind is 240° 15 kts, cleared for take-off RWY 25L",
-                            staleAge(eddb, now + minutes(35), 90),
+                            staleAge(eddb, wind, now + minutes(35), 90),
                             "headwind 15 kt, crosswind 3 kt from the left"),
               "weather 2 h 05 min old\nWind is 240° 15 kts, cleared for take-off RWY 25L\n"
               "headwind 15 kt, crosswind 3 kt from the left");
     EXPECT_EQ(phraseTooltip("Contact Tegel Tower on 124.52", std::nullopt, ""),
               "Contact Tegel Tower on 124.52");
-    eddb.observed.reset();
-    EXPECT_EQ(staleAge(eddb, now + hours(10), 90), std::nullopt);
+
+    // A newer report without a wind group leaves the wind, and its age, as they were; its QNH is
+    // fresh. An unreadable time group gives no age at all.
+    AirportGlance later = eddb;
+    later.report = receiveReport(eddb.report, "EDDB 211420Z /////KT Q1011",
+                                 "EDDB 211420Z /////KT Q1011", {"", "", "1011"}, now);
+    const sys_seconds at1430 = utc(2026, 12, 21, 14, 30);
+    EXPECT_EQ(staleAge(later, wind, at1430, 90), minutes(150));
+    EXPECT_EQ(staleAge(later, qnh, at1430, 90), std::nullopt);
+    EXPECT_EQ(staleAge(later, {true, true}, at1430, 90), minutes(150));
+    const AirportGlance noTime = own("EDDB", "EDDB 321200Z 24015KT Q1013", now);
+    EXPECT_EQ(staleAge(noTime, {true, true}, now + hours(10), 90), std::nullopt);
 }
 
 TEST(WeatherGlance, DirectionTooltipListsEachAirport) {
     const sys_seconds now = utc(2026, 12, 21, 14, 2);
+    const std::string_view eddbBody = "EDDB 211350Z 27015G25KT 9999 Q1008";
+    AirportGlance eddf = own("EDDF", "EDDF 211150Z 25010KT Q1012", utc(2026, 12, 21, 11, 55));
+    eddf.report = receiveReport(eddf.report, "EDDF 211220Z /////KT Q////",
+                                "EDDF 211220Z /////KT Q////", {}, utc(2026, 12, 21, 12, 25));
     const AirportGlance airports[] = {
-        {"EDDT", WeatherOrigin::Borrowed, "EDDB", "EDDB 211350Z 27015G25KT 9999 Q1008",
-         ObservationTime{21, 13, 50}, now, "HTTP 404"},
-        {"EDDI", WeatherOrigin::None, "", "", {}, {}, "timed out after 10 s"},
-        {"EDDB", WeatherOrigin::OwnReport, "", "EDDB 211350Z 27015G25KT 9999 Q1008",
-         ObservationTime{21, 13, 50}, utc(2026, 12, 21, 13, 52), "the reply held no report"},
-        {"EDDF", WeatherOrigin::OwnReport, "", "EDDF 211150Z 25010KT Q1012",
-         ObservationTime{21, 11, 50}, utc(2026, 12, 21, 11, 55), ""},
+        {"EDDT", WeatherOrigin::Borrowed, "EDDB", own("", eddbBody, now).report, "HTTP 404"},
+        {"EDDI", WeatherOrigin::None, "", std::nullopt, "timed out after 10 s"},
+        own("EDDB", eddbBody, utc(2026, 12, 21, 13, 52), "the reply held no report"),
+        eddf,
     };
     EXPECT_EQ(directionTooltip("Nur RWY's 0x anzeigen", airports, now, 90),
               "Nur RWY's 0x anzeigen\n"
@@ -179,8 +202,10 @@ TEST(WeatherGlance, DirectionTooltipListsEachAirport) {
               "  EDDB 211350Z 27015G25KT 9999 Q1008\n"
               "  last fetch failed: the reply held no report; keeping the report fetched at "
               "13:52Z\n"
-              "EDDF 211150Z, 2 h 12 min old, stale\n"
-              "  EDDF 211150Z 25010KT Q1012");
+              "EDDF 211220Z, 1 h 42 min old, stale\n"
+              "  EDDF 211220Z /////KT Q////\n"
+              "  wind kept from 211150Z\n"
+              "  QNH kept from 211150Z");
 }
 
 } // namespace
