@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The weather side of the window: the fetch, the direction views and the refresh schedule.
 #include "Form1WeatherState.h"
+#include "WindComponents.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -124,9 +125,16 @@ void Form1::comb() { showView(false, true); }
 void Form1::comc() { showView(true, true); }
 
 void Form1::windRule() {
-    // A direction that is no number (variable, or not known yet) leaves the view as it is.
-    const AirportWeather& w = weather[std::min(m_profile.viewAirport, weather.size() - 1)];
-    if (const auto view = windRuleView(w.windDir, m_profile.westwardFrom, m_profile.westwardTo))
+    // A wind that decides nothing (variable, calm, not known yet) leaves the view as it is.
+    const std::size_t row = std::min({m_profile.viewAirport, weather.size() - 1,
+                                      m_profile.airports.size() - 1});
+    const AirportWeather& w = weather[row];
+    const auto view =
+        m_profile.viewRule == ViewRule::Headwind
+            ? headwindRuleView(w, m_profile.airports[row].east.heading,
+                               m_profile.airports[row].west.heading, m_profile.calmLimit)
+            : windRuleView(w.windDir, m_profile.westwardFrom, m_profile.westwardTo);
+    if (view)
         *view == RunwayView::Westward ? comb() : coma();
 }
 

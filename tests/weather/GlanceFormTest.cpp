@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The weather at a glance on a real window against a real HTTP server on loopback: the tooltips
 // as the user opens them, stale captions, and the time read from a clock the test sets.
+#include "BuiltinProfile.h"
 #include "Form1.h"
 #include "LoopbackHttpServer.h"
 #include "NullDesktop.h"
@@ -34,10 +35,11 @@ protected:
     std::unique_ptr<Form1> form;
     sys_seconds now = utc(2026, 12, 21, 14, 2);
 
-    void SetUp() override {
-        form = std::make_unique<Form1>(desktop,
-                                       MetarSettings{server.url(kPath + "{icao}"), 2},
-                                       dir.filePath(QStringLiteral("pult-coor.txt")), QString());
+    void SetUp() override { makeForm(builtinProfile()); }
+    void makeForm(const Profile& profile) {
+        form = std::make_unique<Form1>(desktop, MetarSettings{server.url(kPath + "{icao}"), 2},
+                                       dir.filePath(QStringLiteral("pult-coor.txt")), QString(),
+                                       profile);
         form->Timer1.stop();
         form->Timer2.stop();
         form->weatherClock = [this] { return now; };
@@ -60,6 +62,17 @@ protected:
         QTextDocument doc;
         doc.setHtml(QToolTip::text());
         return doc.toPlainText().replace(QChar::Nbsp, u' ').toStdString();
+    }
+    /// The automatic fetch of every tenth minute, which applies the profile's view rule.
+    void tenthMinute() {
+        for (int i = 0; i < 10; ++i)
+            form->Timer1_Timer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->metarBusy(); }, 15000));
+    }
+    std::string view() const {
+        const bool east = !form->button("Command13")->isHidden();
+        const bool west = !form->button("Command16")->isHidden();
+        return east && west ? "all" : east ? "0x" : west ? "2x" : "none";
     }
     QColor captionColour(const char* name) {
         return form->button(name)->palette().color(QPalette::ButtonText);
@@ -140,6 +153,37 @@ TEST_F(GlanceFormTest, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) 
     EXPECT_EQ(captionColour("Command14"), normal);
     EXPECT_EQ(captionColour("Command10"), normal);
     EXPECT_TRUE(toolTip("Command20").starts_with("taxi to RWY 25L"));
+}
+
+TEST_F(GlanceFormTest, TheHeadwindRulePicksTheSetWithMoreHeadwindAndCalmKeepsTheView) {
+    ASSERT_EQ(builtinProfile().viewRule, ViewRule::Angle); // Berlin keeps its sector
+    Profile headwind = builtinProfile();
+    headwind.viewRule = ViewRule::Headwind;
+    headwind.calmLimit = 5;
+    makeForm(headwind);
+    answer("EDDI", {200, ""});
+    answer("EDDB", {200, ""});
+    // Tegel's runways are 080 and 260: the sector would say the opposite for 175 and 355.
+    const struct {
+        const char* report;
+        const char* from;
+        const char* view;
+    } cases[] = {
+        {"EDDT 211350Z 17510KT Q1013", "0x", "2x"}, {"EDDT 211350Z 35510KT Q1013", "2x", "0x"},
+        {"EDDT 211350Z 26020G35KT Q1013", "0x", "2x"}, {"EDDT 211350Z 08006KT Q1013", "2x", "0x"},
+        {"EDDT 211350Z 26005KT Q1013", "0x", "2x"}, // at the calm limit: it decides
+        {"EDDT 211350Z 26004KT Q1013", "0x", "0x"}, // below it: the view stays
+        {"EDDT 211350Z 00000KT Q1013", "2x", "2x"}, {"EDDT 211350Z VRB12KT Q1013", "0x", "0x"},
+        {"EDDT 211350Z 17010KT Q1013", "all", "all"}, // straight across both sets
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string from = c.from;
+        from == "0x" ? form->coma() : from == "2x" ? form->comb() : form->comc();
+        answer("EDDT", {200, c.report});
+        tenthMinute();
+        EXPECT_EQ(view(), c.view);
+    }
 }
 
 } // namespace
