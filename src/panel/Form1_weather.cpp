@@ -85,7 +85,7 @@ void Form1::getmetar(std::function<void()> then) {
                                            text, *report, weatherClock());
             s.failures[row].clear();
         } else {
-            s.failures[row] = body ? "the reply held no report" : "no answer";
+            s.failures[row] = body ? "the reply held no report" : "the transfer failed";
         }
         // The bottom row's report, Schoenefeld's in Berlin, is the one kept whole.
         if (row + 1 == m_profile.airports.size() && body)

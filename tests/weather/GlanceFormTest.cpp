@@ -102,7 +102,7 @@ TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
                                     "EDDT: EDDB's report (no report of its own)\n"
                                     "  last fetch failed: the reply held no report\n"
                                     "EDDI: EDDB's report (no report of its own)\n"
-                                    "  last fetch failed: HTTP 404\n"
+                                    "  last fetch failed: the transfer failed\n"
                                     "EDDB 211350Z, 12 min old\n"
                                     "  METAR EDDB 211350Z 24015G27KT 9999 Q1008=");
     EXPECT_EQ(server.requests().size(), requests); // reading them fetched nothing
@@ -114,6 +114,43 @@ TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
     EXPECT_EQ(toolTip("Command14"), "Wind is VRB° 03 kts, cleared for take-off RWY 25L\n"
                                     "wind variable, no components");
     EXPECT_TRUE(toolTip("Command44").starts_with("Alle RWY's zeigen\nEDDT: EDDB's report"));
+}
+
+TEST_F(GlanceFormTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
+    const struct {
+        const char* name;
+        Response eddb;
+        const char* why;
+    } cases[] = {
+        {"server error", {500, "EDDB 211400Z 09099KT Q0999"}, "the transfer failed"},
+        {"past the deadline", Response::hanging(), "the transfer failed"},
+        {"an error page", {200, "<html><body>Service unavailable</body></html>"},
+         "the reply held no report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm(builtinProfile());
+        now = utc(2026, 12, 21, 14, 2);
+        answer("EDDT", {200, ""});
+        answer("EDDI", {200, "METAR EDDI 211350Z 27008KT 9999 Q1009="});
+        answer("EDDB", {200, "METAR EDDB 211350Z 24015KT 9999 Q1008="});
+        fetch();
+        answer("EDDB", c.eddb);
+        now += minutes(10);
+        fetch();
+        EXPECT_EQ(toolTip("Command43"),
+                  std::string("Nur RWY's 2x anzeigen\n"
+                              "EDDT: EDDB's report (no report of its own)\n"
+                              "  last fetch failed: the reply held no report\n"
+                              "EDDI 211350Z, 22 min old\n"
+                              "  METAR EDDI 211350Z 27008KT 9999 Q1009=\n"
+                              "EDDB 211350Z, 22 min old\n"
+                              "  METAR EDDB 211350Z 24015KT 9999 Q1008=\n"
+                              "  last fetch failed: ") +
+                      c.why + "; keeping the report fetched at 14:02Z");
+        EXPECT_EQ(toolTip("Command14"), "Wind is 240° 15 kts, cleared for take-off RWY 25L\n"
+                                        "headwind 15 kt, crosswind 3 kt from the left");
+    }
 }
 
 TEST_F(GlanceFormTest, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) {
