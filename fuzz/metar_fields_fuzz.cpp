@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -28,12 +29,17 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const auto fields = extractFields(body);
+    // Only the station the report names gets it.
+    const std::string station = reportStation(body);
+    check(extractFields(body, station) == fields);
+    check(!extractFields(body, "ZZZZ") || station == "ZZZZ");
     if (!fields)
         return 0;
     const AirportWeather& w = *fields;
     // The direction and the speed come from one wind group: both or neither.
     check(w.windDir.empty() == w.windSpeed.empty());
-    check(w.windDir.empty() || w.windDir == "VRB" || digits(w.windDir, 3, 3));
+    check(w.windDir.empty() || w.windDir == "VRB" ||
+          (digits(w.windDir, 3, 3) && w.windDir <= std::string("360")));
     check(w.windSpeed.empty() || digits(w.windSpeed, 2, 3));
     check(w.qnh.empty() || digits(w.qnh, 4, 4));
     const auto view = windRuleView(w.windDir);

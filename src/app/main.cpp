@@ -123,11 +123,12 @@ Options parseOptions(const QCoreApplication& app, const Profile& profile = built
     if (parser.isSet(metarTimeout)) {
         bool ok = false;
         const int timeout = parser.value(metarTimeout).toInt(&ok);
-        if (!ok || timeout <= 0) {
-            std::fprintf(stderr, "pult: --metar-timeout needs a whole number of seconds above 0\n");
-            std::exit(kBadInput);
-        }
-        o.metar.timeoutSeconds = timeout;
+        o.metar.timeoutSeconds = ok ? timeout : 0; // not a number: out of bounds, refused below
+    }
+    // A setting that can never fetch must not fail in silence at every round.
+    if (const auto problem = metarSettingsProblem(o.metar.urlTemplate, o.metar.timeoutSeconds)) {
+        std::fprintf(stderr, "pult: %s\n", qUtf8Printable(*problem));
+        std::exit(kBadInput);
     }
     o.commandLine = parser.positionalArguments().join(u' ');
     return o;

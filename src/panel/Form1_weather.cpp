@@ -69,13 +69,15 @@ void Form1::getmetar(std::function<void()> then) {
         return;
     }
     st.roundReports = {};
-    auto onReport = [this](Airport airport, const std::optional<QByteArray>& body) {
+    auto onReport = [this](Airport airport, const FetchResult& result) {
         WeatherState& s = *m_weatherState;
+        const std::optional<QByteArray>& body = result.body;
         std::optional<AirportWeather> report;
         const std::string_view text =
             body ? std::string_view(body->constData(), std::size_t(body->size())) : "";
+        // A report for another station is no report for this airport.
         if (body)
-            report = extractFields(text);
+            report = extractFields(text, m_profile.airports[static_cast<std::size_t>(airport)].icao);
         storeReport(weather, s.origins, airport, report);
         const auto row = static_cast<std::size_t>(airport);
         s.roundReports[row] = report;

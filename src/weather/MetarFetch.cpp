@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MetarFetch.h"
+#include "MetarSettings.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -7,18 +8,17 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
+
 MetarFetch::MetarFetch(MetarSettings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
     m_deadline.setSingleShot(true);
     // A coarse timer may fire a twentieth early; the bound is the one the user set.
     m_deadline.setTimerType(Qt::PreciseTimer);
     // The whole transfer is bounded, not just its quiet spells: a service that drips a byte at a
-    // time must not hold the sequence up either.
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_failed = true;
-        if (m_reply)
-            m_reply->abort();
-    });
+    // time, or sends headers without end, must not hold the sequence up either.
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { abandon({FetchFailure::Kind::TimedOut, timeoutSeconds()}); });
 }
 
 MetarFetch::~MetarFetch() {
@@ -28,6 +28,13 @@ MetarFetch::~MetarFetch() {
         m_reply->abort();
         delete m_reply;
     }
+    m_reaper.quit();
+    m_reaper.wait();
+}
+
+int MetarFetch::timeoutSeconds() const {
+    // Checked at start-up already; bounded here too so that the milliseconds never overflow.
+    return std::clamp(m_settings.timeoutSeconds, kMinMetarTimeout, kMaxMetarTimeout);
 }
 
 void MetarFetch::setStations(std::vector<std::string> codes) {
@@ -57,14 +64,12 @@ bool MetarFetch::start(ReportHandler onReport, std::function<void()> onFinished)
 
 void MetarFetch::fetchNext() {
     while (m_next < m_stations.size()) {
-        const QUrl url = urlFor(static_cast<Airport>(m_next));
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == u"http" || scheme == u"https"))
+        if (isFetchableUrl(urlFor(static_cast<Airport>(m_next))))
             break;
         // Nothing to fetch from this address: the airport keeps its values.
         const auto airport = static_cast<Airport>(m_next++);
         if (m_onReport)
-            m_onReport(airport, std::nullopt);
+            m_onReport(airport, {std::nullopt, FetchFailure{FetchFailure::Kind::RefusedAddress}});
     }
     if (m_next >= m_stations.size()) {
         m_busy = false;
@@ -78,12 +83,15 @@ void MetarFetch::fetchNext() {
 
     QNetworkRequest request(urlFor(static_cast<Airport>(m_next)));
     request.setRawHeader("Accept", "text/plain, */*;q=0.5");
+    // A plain body: a compressed one cut short in transit decodes to half a report without any
+    // error, while a plain one is measured against its length. Reports are a few hundred bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
     // Public weather services ask their clients to say who they are.
     if (const QString name = QCoreApplication::applicationName(); !name.isEmpty())
         request.setHeader(QNetworkRequest::UserAgentHeader,
                           QString(name + u'/' + QCoreApplication::applicationVersion()));
     m_body.clear();
-    m_failed = false;
+    m_abandoned.reset();
     if (!m_manager) {
         // Made at the first fetch, not at start-up: the panel shows sooner.
         m_manager = new QNetworkAccessManager(this);
@@ -91,26 +99,69 @@ void MetarFetch::fetchNext() {
         m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     }
     m_reply = m_manager->get(request);
-    m_deadline.start(std::max(1, m_settings.timeoutSeconds) * 1000);
+    // What Qt holds for us is bounded too; beyond it Qt stops reading from the connection.
+    m_reply->setReadBufferSize(kMaxBodyBytes + 1);
+    m_deadline.start(timeoutSeconds() * 1000);
 
     QNetworkReply* reply = m_reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
-            m_failed = true;
-            reply->abort();
-        }
+        if (length.isValid() && length.toLongLong() > kMaxBodyBytes)
+            abandon({FetchFailure::Kind::TooLarge});
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_failed)
+        if (m_abandoned)
             return;
         m_body += reply->read(kMaxBodyBytes + 1 - m_body.size());
-        if (m_body.size() > kMaxBodyBytes) {
-            m_failed = true;
-            reply->abort();
-        }
+        if (m_body.size() > kMaxBodyBytes)
+            abandon({FetchFailure::Kind::TooLarge});
     });
     connect(reply, &QNetworkReply::finished, this, &MetarFetch::transferEnded);
+}
+
+void MetarFetch::abandon(FetchFailure why) {
+    if (m_abandoned || !m_reply)
+        return;
+    m_abandoned = why;
+    // An aborted transfer may keep its connection busy inside the manager (a server that goes
+    // on sending): the next airport's request must not queue behind it, so it gets a fresh
+    // manager. The old one is deleted on a thread of its own, since deleting a manager waits
+    // until its network thread is idle again, up to seconds; the panel must not wait with it.
+    QNetworkAccessManager* old = m_manager;
+    m_manager = nullptr;
+    m_reply->abort(); // ends in transferEnded, which starts the next airport's transfer
+    if (old)
+        retire(old);
+}
+
+void MetarFetch::retire(QNetworkAccessManager* manager) {
+    if (!m_reaper.isRunning())
+        m_reaper.start();
+    manager->setParent(nullptr);
+    manager->moveToThread(&m_reaper);
+    QMetaObject::invokeMethod(manager, [manager] { delete manager; }, Qt::QueuedConnection);
+}
+
+FetchResult MetarFetch::resultOf(QNetworkReply* reply) {
+    using K = FetchFailure::Kind;
+    if (m_abandoned)
+        return {std::nullopt, m_abandoned};
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.toInt();
+    if (statusValue.isValid() && (status < 200 || status >= 300))
+        return {std::nullopt, FetchFailure{K::HttpStatus, status}};
+    if (reply->error() != QNetworkReply::NoError)
+        // After a good status line, an error can only be the body breaking off.
+        return {std::nullopt, FetchFailure{statusValue.isValid() ? K::CutShort : K::NetworkError}};
+
+    m_body += reply->read(kMaxBodyBytes + 1 - m_body.size());
+    if (m_body.size() > kMaxBodyBytes)
+        return {std::nullopt, FetchFailure{K::TooLarge}};
+    // A body shorter than announced is half a report, never a good one.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != m_body.size())
+        return {std::nullopt, FetchFailure{K::CutShort}};
+    return {m_body, std::nullopt};
 }
 
 void MetarFetch::transferEnded() {
@@ -122,17 +173,10 @@ void MetarFetch::transferEnded() {
     reply->disconnect(this);
     reply->deleteLater();
 
-    if (!m_failed && reply->error() == QNetworkReply::NoError) {
-        m_body += reply->read(kMaxBodyBytes + 1 - m_body.size());
-        m_failed = m_body.size() > kMaxBodyBytes;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = !m_failed && reply->error() == QNetworkReply::NoError && status >= 200 &&
-                    status < 300;
-
+    const FetchResult result = resultOf(reply);
     const auto airport = static_cast<Airport>(m_next++);
     if (m_onReport)
-        m_onReport(airport, ok ? std::optional<QByteArray>(m_body) : std::nullopt);
+        m_onReport(airport, result);
     m_body.clear();
     fetchNext();
 }

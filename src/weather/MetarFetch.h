@@ -2,11 +2,13 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "FetchFailure.h"
 #include "MetarSettings.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -17,9 +19,16 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+/// What one airport's transfer brought: the whole body, or why there is none.
+struct FetchResult {
+    std::optional<QByteArray> body;
+    std::optional<FetchFailure> failure; ///< set exactly when `body` is not
+};
+
 /// Fetches the three airports' reports one after the other, without ever blocking the event
 /// loop. A transfer that fails (refused, timed out, TLS error, a status other than 2xx, a body
-/// over the cap) brings no body, and the sequence moves on to the next airport.
+/// over the cap or cut short) brings no body but the reason, and the sequence moves on to the
+/// next airport.
 class MetarFetch : public QObject {
     Q_OBJECT
 
@@ -28,7 +37,7 @@ public:
     static constexpr qint64 kMaxBodyBytes = 64 * 1024;
 
     /// Called when one airport's transfer has ended, before the next one starts.
-    using ReportHandler = std::function<void(Airport, const std::optional<QByteArray>& body)>;
+    using ReportHandler = std::function<void(Airport, const FetchResult&)>;
 
     explicit MetarFetch(MetarSettings settings, QObject* parent = nullptr);
     ~MetarFetch() override;
@@ -50,15 +59,20 @@ public:
 
 private:
     void fetchNext();
+    void abandon(FetchFailure why);
+    void retire(QNetworkAccessManager* manager);
     void transferEnded();
+    FetchResult resultOf(QNetworkReply* reply);
+    int timeoutSeconds() const;
 
     MetarSettings m_settings;
     std::vector<std::string> m_stations{kAirportCodes.begin(), kAirportCodes.end()};
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
+    QThread m_reaper; ///< where abandoned managers are deleted
     QByteArray m_body;
-    bool m_failed = false;
+    std::optional<FetchFailure> m_abandoned; ///< why this side gave the transfer up
     bool m_busy = false;
     std::size_t m_next = 0;
     ReportHandler m_onReport;

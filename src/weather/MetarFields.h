@@ -14,6 +14,12 @@
 /// missing. No value when the body holds no report (empty, an error page, "NIL").
 std::optional<AirportWeather> extractFields(std::string_view body);
 
+/// The same for the report of `station` only: a report of any other station is no report.
+std::optional<AirportWeather> extractFields(std::string_view body, std::string_view station);
+
+/// The station code the report in `body` is for; empty when the body holds no report.
+std::string reportStation(std::string_view body);
+
 /// The runway direction a wind calls for.
 enum class RunwayView { Eastward, Westward };
 
@@ -30,7 +36,12 @@ std::string weatherSummary(std::span<const AirportWeather> weather);
 enum class WeatherOrigin { None, OwnReport, Borrowed };
 using WeatherOrigins = std::array<WeatherOrigin, 3>;
 
-/// Stores what one airport's transfer brought; no report keeps the previous values.
+/// Takes the fields the report gives; a field it does not give (a sensor out, "/////KT",
+/// "Q////") keeps its last good value, so the phrases never lose a known wind or QNH.
+void mergeFields(AirportWeather& weather, const AirportWeather& report);
+
+/// Stores what one airport's transfer brought, field by field as `mergeFields` does; no report
+/// keeps the previous values.
 void storeReport(Weather& weather, WeatherOrigins& origins, Airport airport,
                  const std::optional<AirportWeather>& report);
 

@@ -74,7 +74,8 @@ std::optional<WindGroup> parseWindGroup(std::string_view g) {
         return std::nullopt;
     WindGroup wind;
     wind.dir = g.substr(0, 3);
-    if (wind.dir != "VRB" && !allDigits(wind.dir))
+    // "/////KT" is a sensor that is out; "99999KT" or "40010KT" point nowhere.
+    if (wind.dir != "VRB" && !(allDigits(wind.dir) && wind.dir <= std::string_view("360")))
         return std::nullopt;
     const std::string_view rest = g.substr(3, g.size() - 5);
     const std::size_t gust = rest.find('G');

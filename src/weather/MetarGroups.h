@@ -17,7 +17,7 @@ struct ReportGroups {
 /// before the station (a "METAR" or "SPECI" word, a date line) is not part of the report.
 std::optional<ReportGroups> splitReport(std::string_view body);
 
-/// A wind group dddff(f)(Gff(f))KT, ddd three digits or VRB, cut into its parts.
+/// A wind group dddff(f)(Gff(f))KT, ddd three digits from 000 to 360 or VRB, cut into its parts.
 struct WindGroup {
     std::string_view dir;
     std::string_view speed;

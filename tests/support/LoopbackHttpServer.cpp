@@ -62,8 +62,30 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
     });
 }
 
+void LoopbackHttpServer::pump(QTcpSocket* socket, const QByteArray& unit) {
+    const QByteArray batch = unit.repeated(256);
+    auto more = [socket, batch] {
+        // Only a little at a time is queued, so the server's own memory stays flat.
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 16 * 1024)
+            socket->write(batch);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
+}
+
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Response& response) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
+    if (response.endless == Response::Endless::Headers) {
+        socket->write(out);
+        pump(socket, "X-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n");
+        return;
+    }
+    if (response.endless == Response::Endless::Chunks) {
+        socket->write(out + "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n");
+        pump(socket, "1\r\nA\r\n");
+        return;
+    }
     out += "Content-Type: " + response.contentType + "\r\n";
     if (response.omitLength)
         out += "Connection: close\r\n";
@@ -72,8 +94,9 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Response& response) {
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     out += "\r\n";
-    out += response.body;
+    const bool cut = response.cutAfter >= 0 && response.cutAfter < response.body.size();
+    out += cut ? response.body.left(response.cutAfter) : response.body;
     socket->write(out);
-    if (response.omitLength)
+    if (response.omitLength || cut)
         socket->disconnectFromHost();
 }

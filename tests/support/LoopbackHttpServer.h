@@ -39,6 +39,23 @@ public:
         int delayMs = 0;   ///< answer only after this long
         bool hang = false; ///< read the request, then never answer
         bool omitLength = false; ///< no Content-Length: the body ends when the connection closes
+        /// Announce the whole body, send only its first `cutAfter` bytes, then close (-1: all).
+        qsizetype cutAfter = -1;
+
+        /// A chunked body of 1-byte chunks that never ends.
+        static Response endlessChunks() {
+            Response r;
+            r.endless = Endless::Chunks;
+            return r;
+        }
+        /// A status line followed by header lines that never end.
+        static Response endlessHeaders() {
+            Response r;
+            r.endless = Endless::Headers;
+            return r;
+        }
+        enum class Endless { No, Chunks, Headers };
+        Endless endless = Endless::No;
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -59,6 +76,8 @@ public:
 private:
     void serve(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Response& response);
+    /// Writes `unit` again and again, as fast as the peer takes it, until it hangs up.
+    void pump(QTcpSocket* socket, const QByteArray& unit);
 
     QTcpServer m_server;
     QHash<QByteArray, Response> m_responses;

@@ -2,6 +2,7 @@
 // The fetch sequence against a real HTTP server on loopback.
 #include "LoopbackHttpServer.h"
 #include "MetarFetch.h"
+#include "PrintWeather.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -13,8 +14,17 @@ using Response = LoopbackHttpServer::Response;
 
 const QByteArray kPath = "/network/metar.asp?id=";
 
+// gzip of "METAR EDDB 211420Z 09030G45KT 0800 +TSRA ... RMK ..." (188 bytes).
+const QByteArray kGzipReport =
+    "H4sIAAAAAAACAzXLzwuCMBwF8H/l3Tv0nTnSo+byIPZjDYJuy00UyokbRP99A+n2Hu/zWqEKCVFVJRLG0oQeoJx2VKe8"
+    "UaCMCBt1kwXK5kTEcRR3YvxQgmVbtseV8pygRHs5g/iKa/nnO8i2QRgsFusDXB/z6GOZ3RLgg56Mx2AXC+/ipAMG/epX"
+    "Z9G59xx/3ho8nfnC2M4Z6xEcND7jZH7pSIqTvAAAAA==";
+
+using Kind = FetchFailure::Kind;
+
 struct Round {
     std::array<std::optional<QByteArray>, 3> bodies;
+    std::array<std::optional<FetchFailure>, 3> failures;
     std::vector<Airport> order;
     bool finished = false;
 };
@@ -35,8 +45,10 @@ protected:
     }
     static bool run(MetarFetch& fetch, Round& round) {
         const bool started = fetch.start(
-            [&round](Airport a, const std::optional<QByteArray>& body) {
-                round.bodies[static_cast<std::size_t>(a)] = body;
+            [&round](Airport a, const FetchResult& result) {
+                EXPECT_NE(result.body.has_value(), result.failure.has_value());
+                round.bodies[static_cast<std::size_t>(a)] = result.body;
+                round.failures[static_cast<std::size_t>(a)] = result.failure;
                 round.order.push_back(a);
             },
             [&round] { round.finished = true; });
@@ -61,7 +73,7 @@ TEST_F(MetarFetchTest, ABusySequenceRefusesASecondStartWithoutRequests) {
     answer("EDDT", Response(200, "EDDT 211350Z 26010KT Q1013").delayed(400));
     MetarFetch fetch(settings());
     Round round;
-    ASSERT_TRUE(fetch.start([](Airport, const std::optional<QByteArray>&) {},
+    ASSERT_TRUE(fetch.start([](Airport, const FetchResult&) {},
                             [&round] { round.finished = true; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
     EXPECT_TRUE(fetch.isBusy());
@@ -72,7 +84,7 @@ TEST_F(MetarFetchTest, ABusySequenceRefusesASecondStartWithoutRequests) {
     EXPECT_EQ(server.requests().size(), 3);
 }
 
-TEST_F(MetarFetchTest, AFailedTransferBringsNoBodyAndTheSequenceMovesOn) {
+TEST_F(MetarFetchTest, AFailedTransferBringsItsReasonAndTheSequenceMovesOn) {
     const QByteArray report = "EDDI 211350Z 27011KT Q1012";
     const QByteArray big(MetarFetch::kMaxBodyBytes + 1, 'Q');
     const QByteArray atCap(MetarFetch::kMaxBodyBytes, 'Q');
@@ -84,20 +96,33 @@ TEST_F(MetarFetchTest, AFailedTransferBringsNoBodyAndTheSequenceMovesOn) {
     bigNoLength.omitLength = true;
     Response atCapNoLength{200, atCap};
     atCapNoLength.omitLength = true;
+    Response cutPlain{200, report};
+    cutPlain.cutAfter = report.size() / 2;
+    // A compressed report cut half-way: what came decodes to a wind, without the rest.
+    Response cutGzip{200, QByteArray::fromBase64(kGzipReport)};
+    cutGzip.headers = {{"Content-Encoding", "gzip"}};
+    cutGzip.cutAfter = cutGzip.body.size() / 2;
     const struct {
         const char* name;
         Response eddi;
         std::optional<QByteArray> body;
+        std::optional<FetchFailure> failure;
     } cases[] = {
-        {"server error", {500, report}, std::nullopt},
-        {"not found", {404, report}, std::nullopt},
-        {"hang past the timeout", hang, std::nullopt},
-        {"over the cap, announced", {200, big}, std::nullopt},
-        {"over the cap, streamed", bigNoLength, std::nullopt},
-        {"exactly the cap", atCapNoLength, atCap},
-        {"slow but in time", slow, report},
-        {"no content", {204, ""}, QByteArray()},
-        {"redirect on the same scheme", redirect, report},
+        {"server error", {500, report}, std::nullopt, FetchFailure{Kind::HttpStatus, 500}},
+        {"not found", {404, report}, std::nullopt, FetchFailure{Kind::HttpStatus, 404}},
+        {"hang past the timeout", hang, std::nullopt, FetchFailure{Kind::TimedOut, 3}},
+        {"endless headers", Response::endlessHeaders(), std::nullopt,
+         FetchFailure{Kind::TimedOut, 3}},
+        {"endless 1-byte chunks", Response::endlessChunks(), std::nullopt,
+         FetchFailure{Kind::TooLarge}},
+        {"over the cap, announced", {200, big}, std::nullopt, FetchFailure{Kind::TooLarge}},
+        {"over the cap, streamed", bigNoLength, std::nullopt, FetchFailure{Kind::TooLarge}},
+        {"cut short", cutPlain, std::nullopt, FetchFailure{Kind::CutShort}},
+        {"compressed and cut short", cutGzip, std::nullopt, FetchFailure{Kind::CutShort}},
+        {"exactly the cap", atCapNoLength, atCap, std::nullopt},
+        {"slow but in time", slow, report, std::nullopt},
+        {"no content", {204, ""}, QByteArray(), std::nullopt},
+        {"redirect on the same scheme", redirect, report, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +134,8 @@ TEST_F(MetarFetchTest, AFailedTransferBringsNoBodyAndTheSequenceMovesOn) {
         Round round;
         ASSERT_TRUE(run(fetch, round));
         EXPECT_EQ(round.bodies[1], c.body);
+        EXPECT_EQ(round.failures[1], c.failure);
+        // Whatever EDDI's service did, the way is free for the next airports.
         EXPECT_EQ(round.bodies[0], QByteArray("EDDT 211350Z 26010KT Q1013"));
         EXPECT_EQ(round.bodies[2], QByteArray("EDDB 211350Z 25012KT Q1011"));
         EXPECT_EQ(server.requests().last(), kPath + "EDDB");
@@ -134,6 +161,10 @@ TEST_F(MetarFetchTest, RefusedConnectionsTlsFailuresAndUnusableAddressesEndTheSe
         EXPECT_EQ(round.order.size(), 3u);
         for (const auto& body : round.bodies)
             EXPECT_FALSE(body.has_value());
+        for (const auto& failure : round.failures)
+            ASSERT_TRUE(failure.has_value());
+        const bool fetchable = url.startsWith(u"http");
+        EXPECT_EQ(round.failures[0]->kind, fetchable ? Kind::NetworkError : Kind::RefusedAddress);
     }
 }
 
@@ -142,7 +173,7 @@ TEST_F(MetarFetchTest, DestroyedMidTransferCallsNothing) {
     bool called = false;
     {
         MetarFetch fetch(settings());
-        fetch.start([&](Airport, const std::optional<QByteArray>&) { called = true; },
+        fetch.start([&](Airport, const FetchResult&) { called = true; },
                     [&] { called = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
     }

@@ -45,6 +45,11 @@ const Case kCases[] = {
     {"tabs and CRLF", "METAR\tEDDB\t211350Z\t26010KT\r\nQ1013\r\n", true, "260", "10", "1013"},
     {"hostile groups stay out", "EDDB 211350Z 26O10KT 2601{ENTER}KT Q1O13 Q1013", true, "", "",
      "1013"},
+    {"wind sensor out", "EDDB 211350Z AUTO /////KT 9999 Q1013", true, "", "", "1013"},
+    {"direction beyond 360", "EDDB 211350Z 99999KT 9999 Q1013", true, "", "", "1013"},
+    {"direction 400", "EDDB 211350Z 40010KT 26010KT Q1013", true, "260", "10", "1013"},
+    {"direction 360", "EDDB 211350Z 36010KT Q1013", true, "360", "10", "1013"},
+    {"control byte inside a group", "EDDB 211350Z 260\x01" "10KT Q10\x7f" "13", true, "", "", ""},
     {"NIL", "METAR EDDT 211350Z NIL=", false, "", "", ""},
     {"empty", "", false, "", "", ""},
     {"blanks only", " \r\n", false, "", "", ""},
@@ -70,6 +75,37 @@ TEST(MetarFields, NulBytesAndOversizedGroupsDoNotLeak) {
     EXPECT_EQ(extractFields(body), (AirportWeather{"260", "10", "1013"}));
     EXPECT_EQ(extractFields("EDDB 211350Z 2601000KT 26010G1000KT Q1013"),
               (AirportWeather{"", "", "1013"}));
+}
+
+TEST(MetarFields, OnlyTheStationAskedForGivesAReport) {
+    const struct {
+        const char* body;
+        const char* station;
+        bool report;
+    } cases[] = {
+        {"METAR EDDB 211350Z 26010KT Q1013", "EDDB", true},
+        {"METAR LFPG 211350Z 26010KT Q1013", "EDDB", false},
+        {"EDDT 211350Z 26010KT Q1013", "EDDB", false},
+        {"eddb 211350Z 26010KT Q1013", "EDDB", false},
+        {"<p>EDDB</p> LFPG 211350Z 26010KT Q1013", "EDDB", false},
+        {"", "EDDB", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(extractFields(c.body, c.station).has_value(), c.report);
+    }
+    EXPECT_EQ(reportStation("2026/12/21 13:50\nLFPG 211350Z 26010KT"), "LFPG");
+    EXPECT_EQ(reportStation("no report"), "");
+}
+
+TEST(MetarFields, AReportTakesOnlyTheFieldsItGives) {
+    AirportWeather w{"250", "12", "1011"};
+    mergeFields(w, {"", "", "1008"});
+    EXPECT_EQ(w, (AirportWeather{"250", "12", "1008"}));
+    mergeFields(w, {"VRB", "03", ""});
+    EXPECT_EQ(w, (AirportWeather{"VRB", "03", "1008"}));
+    mergeFields(w, {});
+    EXPECT_EQ(w, (AirportWeather{"VRB", "03", "1008"}));
 }
 
 TEST(WindRule, EdgesOfTheWesterlySector) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "FetchFailure.h"
 
 #include <ostream>
 
@@ -9,3 +10,5 @@
 inline void PrintTo(const AirportWeather& w, std::ostream* os) {
     *os << '{' << '"' << w.windDir << "\", \"" << w.windSpeed << "\", \"" << w.qnh << "\"}";
 }
+
+inline void PrintTo(const FetchFailure& f, std::ostream* os) { *os << describe(f); }

@@ -203,6 +203,82 @@ TEST_F(WeatherFormTest, AFailedTransferKeepsThatAirportsValuesAndThePanelWorks) 
     }
 }
 
+TEST_F(WeatherFormTest, AFieldTheNewReportDoesNotGiveKeepsItsLastGoodValue) {
+    const AirportWeather good{"250", "12", "1011"};
+    const struct {
+        const char* name;
+        QByteArray eddb;
+        AirportWeather then;
+    } cases[] = {
+        {"wind sensor out", "METAR EDDB 211420Z AUTO /////KT 9999 Q1008", {"250", "12", "1008"}},
+        {"pressure sensor out", "METAR EDDB 211420Z AUTO 09004KT 9999 Q////", {"090", "04", "1011"}},
+        {"control byte in the wind group", "EDDB 211420Z 090\x01" "04KT 9999 Q1008",
+         {"250", "12", "1008"}},
+        {"control byte in the pressure group", "EDDB 211420Z 09004KT 9999 Q10\x1b" "08",
+         {"090", "04", "1011"}},
+        {"direction 999", "EDDB 211420Z 99999KT 9999 Q1008", {"250", "12", "1008"}},
+        {"direction 400", "EDDB 211420Z 40010KT 9999 Q1008", {"250", "12", "1008"}},
+        {"direction 360 is one", "EDDB 211420Z 36010KT 9999 Q1008", {"360", "10", "1008"}},
+        {"another station's report", "METAR LFPG 211420Z 09030KT 9999 Q0990", good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm(server.url(QString::fromLatin1(kPath) + "{icao}"));
+        // Tegel and Tempelhof have no report of their own and borrow Schoenefeld's.
+        answer("EDDT", {404, "unknown station"});
+        answer("EDDI", {404, "unknown station"});
+        answer("EDDB", {200, "EDDB 211350Z 25012KT 9999 Q1011"});
+        form->getmetar();
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(at(Airport::EDDB), good);
+
+        answer("EDDB", {200, c.eddb});
+        form->getmetar();
+        ASSERT_TRUE(waitIdle());
+        for (Airport a : {Airport::EDDT, Airport::EDDI, Airport::EDDB})
+            EXPECT_EQ(at(a), c.then);
+        form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+        form->button("Command12")->click();
+        EXPECT_EQ(caption(), QString::fromStdString("Wind is " + c.then.windDir + "\u00b0 " +
+                                                    c.then.windSpeed +
+                                                    " kts, cleared to land RWY 25L"));
+    }
+}
+
+TEST_F(WeatherFormTest, ATransferCutShortOrEndlessKeepsTheWeatherAndTheRoundGoesOn) {
+    // gzip of "METAR EDDB 211420Z 09030G45KT 0800 +TSRA ... Q0990 ... RMK ..."; half of it
+    // decodes to the wind 090 30 and no pressure.
+    Response cutGzip{200, QByteArray::fromBase64(
+        "H4sIAAAAAAACAzXLzwuCMBwF8H/l3Tv0nTnSo+byIPZjDYJuy00UyokbRP99A+n2Hu/zWqEKCVFVJRLG0oQeoJx2VKe8"
+        "UaCMCBt1kwXK5kTEcRR3YvxQgmVbtseV8pygRHs5g/iKa/nnO8i2QRgsFusDXB/z6GOZ3RLgg56Mx2AXC+/ipAMG/epX"
+        "Z9G59xx/3ho8nfnC2M4Z6xEcND7jZH7pSIqTvAAAAA==")};
+    cutGzip.headers = {{"Content-Encoding", "gzip"}};
+    cutGzip.cutAfter = cutGzip.body.size() / 2;
+    const struct {
+        const char* name;
+        Response eddt;
+    } cases[] = {
+        {"compressed and cut short", cutGzip},
+        {"endless 1-byte chunks", Response::endlessChunks()},
+        {"endless headers", Response::endlessHeaders()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm(server.url(QString::fromLatin1(kPath) + "{icao}"));
+        answerAll("EDDT 211350Z 26010KT Q1013", "EDDI 211350Z 27011KT Q1012",
+                  "EDDB 211350Z 25012KT Q1011");
+        form->getmetar();
+        ASSERT_TRUE(waitIdle());
+        answer("EDDT", c.eddt);
+        answer("EDDI", {200, "EDDI 211420Z 28011KT Q1010"});
+        form->getmetar();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013"}));
+        EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"280", "11", "1010"}));
+        EXPECT_EQ(server.requests().last(), kPath + "EDDB");
+    }
+}
+
 TEST_F(WeatherFormTest, ARefusedServiceKeepsEverythingAndEndsTheSequence) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+/// Why an airport's round brought no weather: a small value the panel can show the user.
+struct FetchFailure {
+    enum class Kind {
+        TimedOut,       ///< the transfer ran past its deadline; `detail` is the deadline in s
+        HttpStatus,     ///< the service answered with a status other than 2xx; `detail` is it
+        NetworkError,   ///< refused, unreachable, a TLS or protocol error
+        TooLarge,       ///< the body ran past the size cap
+        CutShort,       ///< the connection ended before the announced body was complete
+        RefusedAddress, ///< the address is no http or https address; nothing was sent
+        NoReport,       ///< a body came, but it held no report
+        OtherStation,   ///< the report is for another station than the one asked for
+    };
+    Kind kind = Kind::NetworkError;
+    int detail = 0;
+    bool operator==(const FetchFailure&) const = default;
+};
+
+/// A short English text for the user, e.g. "timed out after 10 s", "HTTP 500".
+std::string describe(const FetchFailure& failure);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The real program, started as a user starts it, with settings and surroundings it must refuse.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString err;
+};
+
+/// Runs the panel with `args` in `env`; it is expected to end by itself, quickly.
+Outcome runPult(const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PULT_BINARY), args);
+    Outcome r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = QStringLiteral("did not end");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+/// The program's own message: the one line of standard error that starts with "pult: ".
+QString ownLine(const QString& err) {
+    const QStringList lines = err.split(u'\n');
+    QStringList own;
+    for (const QString& l : lines)
+        if (l.startsWith(u"pult: "))
+            own << l;
+    return own.size() == 1 ? own.front() : QString();
+}
+
+QProcessEnvironment offscreen() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+TEST(Startup, AWeatherSettingThatCannotWorkIsRefusedWithItsReason) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"--metar-url", "ftp://example.org/{icao}"}, "not an http or https address"},
+        {{"--metar-url", "file:///tmp/{icao}"}, "not an http or https address"},
+        {{"--metar-url", ""}, "the METAR address is empty"},
+        {{"--metar-url", "http://exa mple.org/{icao}"}, "not a well-formed"},
+        {{"--metar-url", "https://example.org/metar?ids=EDDB"}, "has no {icao}"},
+        {{"--metar-timeout", "2147484"}, "from 1 to 3600"},
+        {{"--metar-timeout", "0"}, "from 1 to 3600"},
+        {{"--metar-timeout", "ten"}, "from 1 to 3600"},
+        {{"--metar-timeout", "99999999999999999999"}, "from 1 to 3600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Outcome r = runPult(c.args, offscreen());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(ownLine(r.err).contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+}
+
+} // namespace
