@@ -35,6 +35,14 @@ QString shownText(const QByteArray& body) {
     return shown;
 }
 
+/// Why a transfer brought no report: its own failure, or what the body held instead.
+FetchFailure failureOf(const FetchResult& result, std::string_view body) {
+    if (result.failure)
+        return *result.failure;
+    return {reportStation(body).empty() ? FetchFailure::Kind::NoReport
+                                        : FetchFailure::Kind::OtherStation};
+}
+
 /// A tooltip line, not a page: a report is a few dozen characters.
 constexpr qsizetype kShownReportChars = 200;
 
@@ -87,7 +95,7 @@ void Form1::getmetar(std::function<void()> then) {
                                            text, *report, weatherClock());
             s.failures[row].clear();
         } else {
-            s.failures[row] = body ? "the reply held no report" : "the transfer failed";
+            s.failures[row] = describe(failureOf(result, text));
         }
         // The bottom row's report, Schoenefeld's in Berlin, is the one kept whole.
         if (row + 1 == m_profile.airports.size() && body)

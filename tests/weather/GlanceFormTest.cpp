@@ -102,7 +102,7 @@ TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
                                     "EDDT: EDDB's report (no report of its own)\n"
                                     "  last fetch failed: the reply held no report\n"
                                     "EDDI: EDDB's report (no report of its own)\n"
-                                    "  last fetch failed: the transfer failed\n"
+                                    "  last fetch failed: HTTP 404\n"
                                     "EDDB 211350Z, 12 min old\n"
                                     "  METAR EDDB 211350Z 24015G27KT 9999 Q1008=");
     EXPECT_EQ(server.requests().size(), requests); // reading them fetched nothing
@@ -122,10 +122,12 @@ TEST_F(GlanceFormTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
         Response eddb;
         const char* why;
     } cases[] = {
-        {"server error", {500, "EDDB 211400Z 09099KT Q0999"}, "the transfer failed"},
-        {"past the deadline", Response::hanging(), "the transfer failed"},
+        {"server error", {500, "EDDB 211400Z 09099KT Q0999"}, "HTTP 500"},
+        {"past the deadline", Response::hanging(), "timed out after 2 s"},
         {"an error page", {200, "<html><body>Service unavailable</body></html>"},
          "the reply held no report"},
+        {"another station's report", {200, "METAR LFPG 211400Z 09012KT Q0999="},
+         "the reply was for another station"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +185,19 @@ TEST_F(GlanceFormTest, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) 
     form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
     form->button("Command20")->click();
     EXPECT_EQ(form->windowTitle(), "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1008");
+
+    // A fresh report with the wind sensor out freshens the QNH; the wind it keeps stays old.
+    answer("EDDB", {200, "METAR EDDB 211520Z /////KT 9999 Q1010="});
+    fetch();
+    EXPECT_EQ(captionColour("Command20"), normal);
+    EXPECT_EQ(captionColour("Command14"), kStaleCaption);
+    EXPECT_EQ(toolTip("Command14"), "weather 1 h 31 min old\n"
+                                    "Wind is 240° 15 kts, cleared for take-off RWY 25L\n"
+                                    "headwind 15 kt, crosswind 3 kt from the left");
+    EXPECT_NE(toolTip("Command43").find("EDDB 211520Z, 1 min old\n"
+                                        "  METAR EDDB 211520Z /////KT 9999 Q1010=\n"
+                                        "  wind kept from 211350Z"),
+              std::string::npos);
 
     // A fresh report ends it.
     answer("EDDB", {200, "METAR EDDB 211520Z 25010KT 9999 Q1010="});
