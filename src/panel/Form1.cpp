@@ -98,6 +98,7 @@ Form1::Form1(Desktop& desktop, MetarSettings metar, QString positionFilePath,
     initGlance();
     connectControls();
     Form_Load();
+    sayNoDelivery();
 }
 
 Form1::~Form1() = default;
@@ -154,6 +155,14 @@ void Form1::buildControls() {
     for (QObject* o : children())
         if (auto* w = qobject_cast<QWidget*>(o); w && !qobject_cast<QAbstractButton*>(w))
             w->lower();
+    // The invisible corner spots lie over the ends of the header: they take their double-clicks
+    // over the whole of their own places, still beneath every button.
+    QWidget* lowestButton = nullptr;
+    for (QObject* o : children())
+        if (auto* b = qobject_cast<QAbstractButton*>(o); b && !lowestButton)
+            lowestButton = b;
+    for (const char* spot : {"Label10", "Label9"})
+        label(spot)->stackUnder(lowestButton);
 }
 
 void Form1::applyProfileTexts() {

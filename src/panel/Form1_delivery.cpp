@@ -30,6 +30,11 @@ constexpr int kFocusWaitMs = 500;
 // Upper bound of the Timer3 wait, in case the timer never ticks.
 constexpr int kTickWaitMs = 1000;
 
+// Said where the user looks, at start and at each press that cannot be delivered: a user who
+// started the panel from a menu never sees standard error.
+const char* const kNoDelivery = "Phrases cannot be typed into other windows on this desktop "
+                                "(that needs X11 or Windows); previews in the title still work.";
+
 const char* const kCalibrationRequest =
     "Bitte Mouse auf Pro-Controller Eingabe Zeile (am Anfang) plazieren, dann RETURN drücken!";
 
@@ -69,6 +74,7 @@ void Form1::deliver(const std::string& phrase, int repeat) {
 
 void Form1::deliverOnce(const std::string& phrase, int repeat) {
     if (!m_desktop.canDeliver()) {
+        sayNoDelivery();
         cursorwech();
         return;
     }
@@ -81,6 +87,11 @@ void Form1::deliverOnce(const std::string& phrase, int repeat) {
     }
     m_desktop.setCursorPos(savedCursorPos);
     cursorwech();
+}
+
+void Form1::sayNoDelivery() {
+    if (!m_desktop.canDeliver())
+        showMessage(QString::fromUtf8(kNoDelivery));
 }
 
 void Form1::retmouse() {

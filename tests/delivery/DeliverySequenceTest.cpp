@@ -168,11 +168,28 @@ TEST(DesktopFactory, WithoutX11OrWindowsTheStandInSaysSoOnceAndPressesStillEndAt
     Form1 form(*desktop, MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
                dir.filePath(QStringLiteral("pult-coor.txt")), QString());
     form.show();
+    // The panel says it where the user looks, from the start on.
+    const QString why = QStringLiteral("Phrases cannot be typed into other windows on this desktop "
+                                       "(that needs X11 or Windows); previews in the title still "
+                                       "work.");
+    EXPECT_EQ(form.label("Label2")->text(), why);
+    EXPECT_EQ(form.heightState(), Form1::HeightState::Message);
+    EXPECT_TRUE(form.label("Label2")->isVisible());
+    form.setHeightState(Form1::HeightState::Compact);
+    form.label("Label2")->clear();
+
     form.button("Command26")->click();
+    EXPECT_EQ(form.label("Label2")->text(), why); // and again at each press
+    EXPECT_EQ(form.heightState(), Form1::HeightState::Message);
     form.button("Command46")->click();
     EXPECT_EQ(::testing::internal::GetCapturedStderr().find("delivery needs"), std::string::npos);
     EXPECT_EQ(form.focusWidget(), form.button("Command19"));
     EXPECT_FALSE(form.delivering());
+
+    // Previews keep working.
+    form.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    form.button("Command26")->click();
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8(kTgl));
 }
 
 } // namespace

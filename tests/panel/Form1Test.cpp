@@ -124,6 +124,32 @@ TEST_F(Form1Test, HeightStates) {
     EXPECT_EQ(form->windowTitle(), "Aktive RWY's werden bestimmt durch Windrichtung inTegel ");
 }
 
+TEST_F(Form1Test, TheCornerSpotsTakeDoubleClicksOverTheirWholePlaces) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // Every pixel of the two spots belongs to them, not to the header that runs beneath (their
+    // bottom row, shared with the buttons below them, stays the buttons').
+    for (const char* spot : {"Label10", "Label9"}) {
+        const QRect r = (form->label(spot)->geometry() & form->rect()).adjusted(0, 0, 0, -1);
+        for (QPoint p : {r.center(), r.topLeft(), r.bottomRight(), QPoint(r.right(), r.top() + 5)})
+            EXPECT_EQ(form->childAt(p), form->label(spot)) << spot << " at " << p.x() << "," << p.y();
+    }
+    // A double-click at a spot's centre goes down the window's own event path.
+    const auto doubleClick = [&](const char* name) {
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                           form->label(name)->geometry().center());
+    };
+    form->moveTwips(1500, 3000);
+    doubleClick("Label10");
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Extra);
+    EXPECT_EQ(form->twipsTop(), 1500); // not the header's preset
+    doubleClick("Label9");
+    EXPECT_EQ(form->twipsTop(), 12990);
+    EXPECT_EQ(form->twipsLeft(), 9210);
+    doubleClick("Label1");
+    EXPECT_EQ(form->twipsTop(), 10290);
+}
+
 TEST_F(Form1Test, DisplayOnlyPressesShowThePhraseAndMoveTheFocus) {
     form->show();
     tick(true);
