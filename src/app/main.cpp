@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BuiltinProfile.h"
 #include "DesktopFactory.h"
+#include "DisplayChoice.h"
 #include "Form1.h"
 #include "MetarSettings.h"
 #include "PositionFilePath.h"
@@ -181,6 +182,11 @@ int main(int argc, char** argv) {
 
     setNames();
     const Profile profile = chooseProfile(argc, argv);
+    // Qt aborts without a display; the user is told what is missing instead.
+    if (const auto missing = chooseDisplay()) {
+        std::fprintf(stderr, "pult: %s\n", missing->c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));

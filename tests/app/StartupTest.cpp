@@ -67,4 +67,33 @@ TEST(Startup, AWeatherSettingThatCannotWorkIsRefusedWithItsReason) {
     }
 }
 
+TEST(Startup, WithoutADisplayTheProgramSaysWhatIsMissing) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const struct {
+        const char* name;
+        const char* display; // nullptr: not set
+        const char* platform;
+    } cases[] = {
+        {"nothing set", nullptr, nullptr},
+        {"a display that does not answer", ":987", nullptr},
+        {"X11 asked for, none there", ":987", "xcb"},
+        {"Wayland asked for, none there", nullptr, "wayland"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment e = env;
+        e.remove(QStringLiteral("DISPLAY"));
+        if (c.display)
+            e.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        if (c.platform)
+            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        const Outcome r = runPult({}, e);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(ownLine(r.err).startsWith(u"pult: no display to show the panel on"))
+            << r.err.toStdString();
+    }
+}
+
 } // namespace

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The panel on a Wayland desktop without X11, under a private headless weston: it comes up
+// through Qt's Wayland plugin, previews phrases and says on its message line that it cannot
+// type into other windows there.
+#include "DesktopFactory.h"
+#include "Form1.h"
+#include "WestonSession.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString g_runtimeDir;
+
+TEST(Wayland, ThePanelShowsPreviewsAndSaysItCannotDeliver) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Desktop> desktop = createDesktop();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(desktop->canDeliver());
+
+    QTemporaryDir dir;
+    Form1 form(*desktop, MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
+               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
+    form.Timer1.stop();
+    form.Timer2.stop();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
+    EXPECT_TRUE(form.label("Label2")->isVisible());
+    EXPECT_TRUE(form.label("Label2")->text().startsWith(u"Phrases cannot be typed"));
+
+    QTest::mouseClick(form.findChild<QCheckBox*>(QStringLiteral("Check1")), Qt::LeftButton);
+    QTest::mouseClick(form.button("Command26"), Qt::LeftButton);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Contact Tegel Tower on 124.52"));
+    EXPECT_EQ(form.focusWidget(), form.button("Command19"));
+    if (const QByteArray shot = qgetenv("PULT_WAYLAND_SHOT"); !shot.isEmpty())
+        form.grab().save(QString::fromLocal8Bit(shot));
+}
+
+TEST(Wayland, TheProgramComesUpWithoutX11) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtimeDir);
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(WestonSession::kSocket));
+    // The client's side of the protocol, to see the window get its title.
+    env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    QTemporaryDir dir;
+    QProcess pult;
+    pult.setProcessEnvironment(env);
+    pult.setWorkingDirectory(dir.path());
+    pult.start(QStringLiteral(PULT_BINARY), {QStringLiteral("--metar-url"),
+                                             QStringLiteral("http://127.0.0.1:9/{icao}")});
+    QByteArray err;
+    const QDeadlineTimer deadline(20000);
+    while (!err.contains("set_title(\"Aktive RWY's") && pult.state() != QProcess::NotRunning &&
+           !deadline.hasExpired()) {
+        pult.waitForReadyRead(100);
+        err += pult.readAllStandardError();
+    }
+    const bool up = pult.state() == QProcess::Running;
+    pult.terminate();
+    if (!pult.waitForFinished(5000)) {
+        pult.kill();
+        pult.waitForFinished(5000);
+    }
+    EXPECT_TRUE(up) << "exit code " << pult.exitCode();
+    EXPECT_TRUE(err.contains("set_title(\"Aktive RWY's")) << err.right(2000).toStdString();
+    EXPECT_TRUE(err.contains("xdg_toplevel")); // a window of its own, through the plugin
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    WestonSession weston;
+    std::string error;
+    if (!weston.start(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    g_runtimeDir = QString::fromStdString(weston.runtimeDir());
+    qputenv("XDG_RUNTIME_DIR", weston.runtimeDir().c_str());
+    qputenv("WAYLAND_DISPLAY", WestonSession::kSocket);
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qunsetenv("DISPLAY");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
