@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Whatever a weather service sends, the fields that reach the phrases hold only digits, or VRB
-// for the direction, in their fixed lengths, and the wind rule takes them without fault.
+// for the direction, in their fixed lengths, and the wind rule takes them without fault. The
+// report's time and gusts, and the glance texts made of them, hold up as well.
 #include "MetarFields.h"
+#include "ReportAge.h"
+#include "WeatherGlance.h"
+#include "WindComponents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,19 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const auto fields = extractFields(body);
+    const auto observed = observationTime(body);
+    const auto gust = reportGust(body);
+    check(!observed || fields);
+    check(!gust || (fields && !fields->windDir.empty() && *gust >= 0 && *gust <= 999));
+    if (observed) {
+        check(observed->day >= 1 && observed->day <= 31 && observed->hour >= 0 &&
+              observed->hour <= 23 && observed->minute >= 0 && observed->minute <= 59);
+        using namespace std::chrono;
+        const sys_seconds now = sys_days(year(2027) / March / day(1)) + hours(0) + minutes(30);
+        const minutes age = reportAge(*observed, now);
+        check(age >= minutes(0) && age < days(62));
+        check(parseTimeGroup(timeGroupText(*observed)) == observed);
+    }
     // Only the station the report names gets it.
     const std::string station = reportStation(body);
     check(extractFields(body, station) == fields);
@@ -44,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(w.qnh.empty() || digits(w.qnh, 4, 4));
     const auto view = windRuleView(w.windDir);
     check(view.has_value() == (!w.windDir.empty() && w.windDir != "VRB"));
+    for (int heading : {0, 80, 255, 360})
+        check(!windAdvice(w, gust, heading).empty());
+    check(headwindRuleView(w, 80, 260, 3).has_value() <= view.has_value());
+    const AirportGlance glance{"EDDB", WeatherOrigin::OwnReport, "",
+                               receiveReport(std::nullopt, "", body, w, {}), ""};
+    check(!directionTooltip("A", std::span(&glance, 1), {}, 90).empty());
     Weather all{w, w, w};
     check(weatherSummary(all).size() <= 3 * 10 + 6);
     return 0;
