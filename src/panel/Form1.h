@@ -158,6 +158,7 @@ private:
     void initGlance();                                       // Form1_glance.cpp
     AirportGlance glance(std::size_t airport) const;         // Form1_glance.cpp
     std::vector<AirportGlance> glances() const;              // Form1_glance.cpp
+    bool showWeatherToolTip(QWidget* w, QPoint globalPos);   // Form1_glance.cpp
 
     Desktop& m_desktop;
     MetarSettings m_metar;
@@ -165,7 +166,12 @@ private:
     std::vector<PhraseButton> m_phrases; ///< the profile's phrase buttons; never resized
     QString m_positionFilePath;
     HeightState m_height = HeightState::Compact;
-    QPointer<QWidget> m_toolTipOwner; ///< whose weather tooltip was shown last
+    /// The weather tooltip shown last: whose, where, and what it said.
+    struct ShownToolTip {
+        QPointer<QWidget> owner;
+        QPoint pos;
+        QString markup;
+    } m_toolTip;
     bool m_unloaded = false;
 
     // Each subsystem's part of the window keeps its own state, defined in its own file.

@@ -4,11 +4,11 @@
 #include "Form1WeatherState.h"
 #include "WeatherGlance.h"
 
-#include <QCursor>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -124,24 +124,26 @@ void Form1::showWeatherAge() {
                      stale ? kStaleCaption : palette().color(QPalette::ButtonText));
         b->setPalette(pal);
     }
-    // A tooltip in view shows what it said when it opened; give it the weather of now.
-    if (m_toolTipOwner && QToolTip::isVisible() && m_toolTipOwner->underMouse())
-        QToolTip::showText(
-            QCursor::pos(),
-            toolTipMarkup(weatherToolTip(m_toolTipOwner->objectName().toStdString())),
-            m_toolTipOwner);
+    // A tooltip in view shows what it said when it opened; give it the weather of now. Only our
+    // own tooltip is replaced, never one Qt shows for another control.
+    if (m_toolTip.owner && QToolTip::isVisible() && QToolTip::text() == m_toolTip.markup)
+        showWeatherToolTip(m_toolTip.owner, m_toolTip.pos);
+}
+
+bool Form1::showWeatherToolTip(QWidget* w, QPoint globalPos) {
+    const QString text = weatherToolTip(w->objectName().toStdString());
+    if (text.isEmpty())
+        return false;
+    m_toolTip = {w, globalPos, toolTipMarkup(text)};
+    QToolTip::showText(globalPos, m_toolTip.markup, w);
+    return true;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* w = qobject_cast<QWidget*>(watched);
-        const QString text = w ? weatherToolTip(w->objectName().toStdString()) : QString();
-        if (!text.isEmpty()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTipMarkup(text),
-                               w);
-            m_toolTipOwner = w;
+        if (w && showWeatherToolTip(w, static_cast<QHelpEvent*>(event)->globalPos()))
             return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

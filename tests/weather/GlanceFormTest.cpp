@@ -57,6 +57,9 @@ protected:
         QHelpEvent e(QEvent::ToolTip, b->rect().center(), b->mapToGlobal(b->rect().center()));
         QToolTip::hideText();
         QCoreApplication::sendEvent(b, &e);
+        return shownToolTip();
+    }
+    std::string shownToolTip() {
         if (!QToolTip::isVisible())
             return "(no tooltip)";
         QTextDocument doc;
@@ -107,12 +110,16 @@ TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
                                     "  METAR EDDB 211350Z 24015G27KT 9999 Q1008=");
     EXPECT_EQ(server.requests().size(), requests); // reading them fetched nothing
 
-    // The next report is in the tooltips at once; variable wind gives no components.
+    // The next report is in the tooltips at once, in one that is open too; variable wind gives
+    // no components.
+    toolTip("Command14");
     answer("EDDB", {200, "METAR EDDB 211420Z VRB03KT 9999 Q1009="});
     now += minutes(20);
     fetch();
-    EXPECT_EQ(toolTip("Command14"), "Wind is VRB° 03 kts, cleared for take-off RWY 25L\n"
-                                    "wind variable, no components");
+    const std::string open = shownToolTip();
+    EXPECT_EQ(open, "Wind is VRB° 03 kts, cleared for take-off RWY 25L\n"
+                    "wind variable, no components");
+    EXPECT_EQ(toolTip("Command14"), open);
     EXPECT_TRUE(toolTip("Command44").starts_with("Alle RWY's zeigen\nEDDT: EDDB's report"));
 }
 
