@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QNetworkProxyFactory>
 #include <QStandardPaths>
 
@@ -196,7 +197,22 @@ int main(int argc, char** argv) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     std::unique_ptr<Desktop> desktop = createDesktop();
-    Form1 form(*desktop, options.metar, positionFilePath(), options.commandLine, options.profile);
+    QString unsafeBeside;
+    const QString positionFile = positionFilePath(&unsafeBeside);
+    Form1 form(*desktop, options.metar, positionFile, options.commandLine, options.profile);
+    // Said once: why the file beside the program is not used, and where the place goes instead.
+    if (!unsafeBeside.isEmpty()) {
+        std::fprintf(stderr, "pult: %s %s; the panel's place is kept in %s\n",
+                     qUtf8Printable(QDir::toNativeSeparators(
+                         QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("pult-coor.txt")))),
+                     qUtf8Printable(unsafeBeside),
+                     qUtf8Printable(QDir::toNativeSeparators(positionFile)));
+        if (form.label("Label2")->text().isEmpty())
+            form.showMessage(QStringLiteral("pult-coor.txt %1; the place is saved in the "
+                                            "config folder.")
+                                 .arg(unsafeBeside));
+    }
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepOutOfTaskbar(form);

@@ -21,13 +21,24 @@ bool isWritableFolder(const QString& dir) {
     return probe.open();
 }
 
-QString positionFilePathIn(const QString& programDir, const QString& configDir) {
+QString positionFilePathIn(const QString& programDir, const QString& configDir, QString* why) {
     const QString programFile = QDir(programDir).filePath(kFileName);
-    if (configDir.isEmpty() || isWritableFolder(programDir))
+    if (configDir.isEmpty())
         return programFile;
+    // An unwritable program folder is the normal case for an installed program: nothing to say.
+    // A file there that must not be replaced (a link to another program's file, a device, a
+    // read-only file) is worth a word, since the user may have put it there on purpose.
+    std::optional<QString> unsafe;
+    if (isWritableFolder(programDir)) {
+        unsafe = unsafeToSave(programFile);
+        if (!unsafe)
+            return programFile;
+    }
 
     QDir().mkpath(configDir);
     const QString configFile = QDir(configDir).filePath(kFileName);
+    if (unsafe && why)
+        *why = *unsafe;
     if (!QFileInfo::exists(configFile)) {
         const SavedPosition old = readPositionFile(programFile);
         if (old.top && old.left)
@@ -36,7 +47,8 @@ QString positionFilePathIn(const QString& programDir, const QString& configDir) 
     return configFile;
 }
 
-QString positionFilePath() {
+QString positionFilePath(QString* why) {
     return positionFilePathIn(QCoreApplication::applicationDirPath(),
-                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                              why);
 }

@@ -10,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <functional>
 #endif
 
 namespace {
@@ -139,6 +144,123 @@ TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
     ASSERT_TRUE(writePositionFile(path, 4500.0f, 6000.0f));
     EXPECT_EQ(readPositionFile(positionFilePathIn(program, config)).top, 4500.0f);
     ::chmod(QFile::encodeName(program).constData(), 0755);
+}
+#endif
+
+#ifdef Q_OS_UNIX
+/// What stands at a path: "file", "link", "fifo", "socket", "device", "folder" or "none".
+std::string kindAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "none";
+    if (S_ISLNK(st.st_mode))
+        return "link";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISSOCK(st.st_mode))
+        return "socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "device";
+    return S_ISDIR(st.st_mode) ? "folder" : "file";
+}
+
+bool makeSocket(const QString& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString other = dir.filePath(QStringLiteral("other/settings.conf")); // another program's
+    const QString mine = dir.filePath(QStringLiteral("mine/pult-coor.txt"));
+    const QString programFile = program + QStringLiteral("/pult-coor.txt");
+    const QString configFile = config + QStringLiteral("/pult-coor.txt");
+    const bool root = ::geteuid() == 0;
+    const auto link = [&](const QString& to) { return QFile::link(to, programFile); };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        return QDir().mkpath(QFileInfo(path).path()) && writeAll(path, bytes);
+    };
+    const auto chownToNobody = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* why; // nullptr: the file beside the program is taken
+        bool needsRoot;
+    } cases[] = {
+        {"nothing there", [] { return true; }, nullptr, false},
+        {"the user's own file", [&] { return write(programFile, "x"); }, nullptr, false},
+        {"a link to a file of the user's own",
+         [&] { return write(mine, " 1 \r\n 2 \r\n") && link(mine); }, nullptr, false},
+        {"a link to another user's file",
+         [&] { return write(other, "secret=1\n") && chownToNobody(other) && link(other); },
+         "belongs to another user", true},
+        {"another user's file",
+         [&] { return write(programFile, " 1 \r\n 2 \r\n") && chownToNobody(programFile); },
+         "belongs to another user", true},
+        {"a read-only file",
+         [&] {
+             return write(programFile, " 1 \r\n 2 \r\n") &&
+                    ::chmod(QFile::encodeName(programFile).constData(), 0444) == 0;
+         },
+         "is read-only", false},
+        {"a link to a device", [&] { return link(QStringLiteral("/dev/null")); },
+         "links to no plain file", false},
+        {"a FIFO",
+         [&] { return ::mkfifo(QFile::encodeName(programFile).constData(), 0600) == 0; },
+         "is no plain file", false},
+        {"a socket", [&] { return makeSocket(programFile); }, "is no plain file", false},
+        {"a folder", [&] { return QDir().mkpath(programFile); }, "is no plain file", false},
+        {"a link that leads nowhere", [&] { return link(dir.filePath(QStringLiteral("gone"))); },
+         "is a link that leads nowhere", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue; // only root can give a file away
+        for (const QString& d : {program, config, QFileInfo(other).path(), QFileInfo(mine).path()})
+            QDir(d).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(program));
+        ASSERT_TRUE(c.make());
+        const std::string kindBefore = kindAt(programFile);
+        const QByteArray otherBefore = readAll(other);
+
+        QString why;
+        const QString chosen = positionFilePathIn(program, config, &why);
+        ASSERT_TRUE(writePositionFile(chosen, 1500.0f, 3000.0f));
+        EXPECT_EQ(readPositionFile(chosen).left, 3000.0f);
+        if (!c.why) {
+            EXPECT_EQ(chosen, programFile);
+            EXPECT_TRUE(why.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(chosen, configFile);
+        EXPECT_TRUE(why.startsWith(QString::fromLatin1(c.why))) << why.toStdString();
+        // What stood beside the program is as it was, and so is whatever it led to.
+        EXPECT_EQ(kindAt(programFile), kindBefore);
+        EXPECT_EQ(readAll(other), otherBefore);
+        EXPECT_EQ(kindAt(QStringLiteral("/dev/null")), "device");
+        // Saving straight onto it is refused too, should it have changed since start-up.
+        if (kindBefore != "fifo") {
+            EXPECT_FALSE(writePositionFile(programFile, 1500.0f, 3000.0f));
+        }
+        EXPECT_EQ(kindAt(programFile), kindBefore);
+    }
+    // A followed link stays a link; its target takes the place.
+    QDir(program).removeRecursively();
+    QDir(QFileInfo(mine).path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(program) && write(mine, "") && link(mine));
+    ASSERT_TRUE(writePositionFile(positionFilePathIn(program, config), 4500.0f, 6000.0f));
+    EXPECT_EQ(kindAt(programFile), "link");
+    EXPECT_EQ(readAll(mine), " 4500 \r\n 6000 \r\n");
 }
 #endif
 
