@@ -2,6 +2,7 @@
 #include "ProfileReader.h"
 
 #include "PhraseTemplate.h"
+#include "TomlGuard.h"
 #include "Utf8Text.h"
 
 #include <toml++/toml.h>
@@ -10,6 +11,34 @@
 #include <initializer_list>
 
 namespace {
+
+/// A text from the file, or the parser's words about it, fit for a one-line message: control
+/// characters written as escapes, and cut short when long.
+std::string printable(std::string_view s, std::size_t maxChars = 400) {
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80 && ++chars > maxChars) {
+            out += "...";
+            break;
+        }
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else
+            out += char(c);
+    }
+    return out;
+}
 
 /// What a text is for; phrases may hold placeholders, the address must hold {icao}.
 enum class TextKind { Plain, Phrase, Url };
@@ -29,7 +58,7 @@ public:
                   std::initializer_list<std::string_view> known) {
         for (auto&& [key, node] : table)
             if (std::find(known.begin(), known.end(), key.str()) == known.end())
-                error(key.source(), "unknown key '" + std::string(key.str()) + "'" +
+                error(key.source(), "unknown key '" + printable(fromTomlCopy(key.str()), 60) + "'" +
                                         std::string(where.empty() ? "" : " in ") +
                                         std::string(where));
     }
@@ -54,7 +83,7 @@ public:
             error(node->source(), "'" + std::string(key) + "' must be a text in quotes");
             return std::nullopt;
         }
-        const std::string& s = value->get();
+        const std::string s = fromTomlCopy(value->get());
         const std::size_t limit = kind == TextKind::Url ? kMaxUrlChars : kMaxTextChars;
         std::optional<std::string> fault;
         if (hasControlCharacter(s))
@@ -257,12 +286,18 @@ ProfileReadResult readProfile(std::string_view text) {
         result.errors.push_back({bad->line, bad->column, "the file is not UTF-8 text"});
         return result;
     }
-    toml::parse_result parsed = toml::parse(text);
+    if (const auto at = firstPlane15Character(text)) {
+        result.errors.push_back(
+            {at->line, at->column, "a private-use character of plane 15 has no place in a profile"});
+        return result;
+    }
+    const std::string copy = tomlCopy(text);
+    toml::parse_result parsed = toml::parse(copy);
     if (parsed.failed()) {
         const toml::parse_error& e = parsed.error();
         result.errors.push_back({int(std::max<toml::source_index>(e.source().begin.line, 1)),
                                  int(std::max<toml::source_index>(e.source().begin.column, 1)),
-                                 std::string(e.description())});
+                                 printable(fromTomlCopy(e.description()))});
         return result;
     }
     Reader reader;

@@ -4,7 +4,7 @@
 #include "Form1.h"
 #include "LoopbackHttpServer.h"
 #include "NullDesktop.h"
-#include "ProfileReader.h"
+#include "ProfileFile.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,34 +16,9 @@
 
 namespace {
 
-// Hamburg and Bremen: two rows, each with its own weather, and a westerly sector that wraps
-// past north.
-const char* const kNorth = R"(caption = "Nord Pult"
-test_phrase = "radio check {icao}"
-contact = [{ caption = "HAM", phrase = "Contact Hamburg Tower on 121.280" },
-           { caption = "BRE", phrase = "Contact Bremen Tower on 118.505" },
-           { caption = "GND", phrase = "Contact Hamburg Ground on 121.805" },
-           { caption = "APP", phrase = "Contact Hamburg Radar on 120.600" },
-           { caption = "CTR", phrase = "Contact Bremen Radar on 123.925" },
-           { caption = "BYE", phrase = "Radar service terminated, squawk VFR, bye" }]
-extra = [{ caption = "5 X SBY", phrase = "Squawk standby", repeat = 5 },
-         { caption = "QNH", phrase = "{icao} QNH {qnh}", repeat = 1 },
-         { caption = "IDENT", phrase = "Squawk ident", repeat = 1 },
-         { caption = "C", phrase = "Squawk Mode Charlie", repeat = 1 },
-         { caption = "Moin", phrase = "Moin, Hamburg online", repeat = 1 }]
-[view]
-airport = "EDDW"
-westward_from = 200
-westward_to = 20
-[[airport]]
-icao = "EDDH"
-east = { label = "  05          05          05          05          05", heading = 50, taxi = "taxi to RWY 05 via A, QNH {qnh}", takeoff = "{icao} wind {dir}° {speed} kts, RWY 05 cleared for take-off", ils = "Cleared ILS RWY 05", land = "Wind {dir}° {speed} kts, RWY 05 cleared to land", vacate = "Vacate left, taxi to the apron" }
-west = { label = "  23          23          23          23          23", heading = 230, taxi = "taxi to RWY 23 via B, QNH {qnh}", takeoff = "Wind {dir}° {speed} kts, RWY 23 cleared for take-off", ils = "Cleared ILS RWY 23", land = "Wind {dir}° {speed} kts, RWY 23 cleared to land", vacate = "Vacate right" }
-[[airport]]
-icao = "EDDW"
-east = { label = "  09          09          09          09          09", heading = 90, taxi = "taxi to RWY 09, QNH {qnh}", takeoff = "RWY 09 cleared for take-off", ils = "Cleared ILS RWY 09", land = "Wind {dir}° {speed} kts, RWY 09 cleared to land", vacate = "Vacate via C" }
-west = { label = "  27          27          27          27          27", heading = 270, taxi = "taxi to RWY 27, QNH {qnh}", takeoff = "Wind {dir}° {speed} kts, RWY 27 cleared for take-off", ils = "Cleared ILS RWY 27", land = "Wind {dir}° {speed} kts, RWY 27 cleared to land", vacate = "Vacate via D" }
-)";
+#ifndef PULT_NORTH_PROFILE
+#error "PULT_NORTH_PROFILE must name tests/support/north.toml"
+#endif
 
 const char* const kRowThree[] = {"Command22", "Command20", "Command17", "Command14", "Command39",
                                  "Command36", "Command9",  "Command12", "Command5",  "Command6"};
@@ -56,8 +31,9 @@ protected:
     std::unique_ptr<Form1> form;
 
     void SetUp() override {
-        const ProfileReadResult r = readProfile(kNorth);
-        ASSERT_TRUE(r.profile) << r.errors.front().message;
+        // Hamburg and Bremen: two rows, no borrowing, a westerly sector that wraps past north.
+        const ProfileFileResult r = readProfileFile(PULT_NORTH_PROFILE);
+        ASSERT_TRUE(r.profile) << r.errors.front();
         form = std::make_unique<Form1>(desktop, MetarSettings{server.url("/metar/{icao}"), 3},
                                        dir.filePath(QStringLiteral("pult-coor.txt")), QString(),
                                        *r.profile);

@@ -152,6 +152,17 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"syntax error", edited("caption = \"Wien Pult\"", "caption = \"Wien Pult"), 1, 21, ""},
         {"duplicate key", edited("timeout = 5", "timeout = 5\ntimeout = 6"), 7, 11, ""},
         {"not UTF-8", edited("Wien Pult", "Wien\xff Pult"), 1, 16, "the file is not UTF-8 text"},
+        {"quoted unknown key", edited("timeout = 5", "\"time\\nout\" = 5"), 6, 1,
+         "unknown key 'time\\nout' in [metar]"},
+        // The parser's own messages, too, stay on one line.
+        {"parser quotes a line break", edited("timeout = 5", "timeout = t"), 6, 12, ""},
+        // Characters beyond ASCII where the grammar takes none, and where a value runs on.
+        {"beyond ASCII outside quotes", edited("timeout = 5", "timeout = 5°"), 6, 12, ""},
+        {"beyond ASCII in a bare value", edited("timeout = 5", "timeout = 5'ü"), 6, 12, ""},
+        {"beyond ASCII in a key", edited("timeout = 5", "\"zeitüberschreitung\" = 5"), 6, 1,
+         "unknown key 'zeitüberschreitung' in [metar]"},
+        {"plane 15", edited("\"TWR\"", "\"T\xf3\xb0\x80\x80\""), 3, 26,
+         "a private-use character of plane 15 has no place in a profile"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +176,7 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
             EXPECT_EQ(e.message, c.message);
         else
             EXPECT_FALSE(e.message.empty());
+        EXPECT_EQ(e.message.find('\n'), std::string::npos) << e.message;
     }
 }
 
@@ -180,6 +192,14 @@ TEST(ProfileReader, ReportsEveryErrorAndNothingOfTheProfile) {
     EXPECT_EQ(r.errors[1].message, "unknown key 'retries' in [metar]");
     EXPECT_EQ(r.errors[2].line, 17);
     EXPECT_EQ(formatProfileError("wien.toml", r.errors[1]), "wien.toml:6:1: unknown key 'retries' in [metar]");
+}
+
+TEST(ProfileReader, TextsBeyondAsciiComeThroughAsWritten) {
+    const std::string text =
+        edited("phrase = \"g\"", "phrase = \"\"\"Grüße \\\n   ° ß ÿ Ā ⅷ ﬀ 中 ＡＢ 😀\"\"\"");
+    const ProfileReadResult r = readProfile(text);
+    ASSERT_TRUE(r.profile) << r.errors.front().message;
+    EXPECT_EQ(r.profile->contacts[1].phrase, "Grüße ° ß ÿ Ā ⅷ ﬀ 中 ＡＢ 😀");
 }
 
 TEST(ProfileReader, AcceptsTheEdgesOfEachRange) {
@@ -198,6 +218,9 @@ TEST(ProfileReader, AcceptsTheEdgesOfEachRange) {
         edited("icao = \"LOWL\"", "icao = \"ED01\""),
         edited("[view]\n", "[view]\nrule = \"headwind\"\ncalm_limit = 0\n"),
         edited("timeout = 5", "timeout = 3600\nurl = \"http://127.0.0.1:8080/metar/{icao}.txt\""),
+        // Characters beyond ASCII in comments, and the byte order mark some editors write.
+        "# Grüße aus Wien\n" + kFixture,
+        "\xEF\xBB\xBF" + kFixture,
         // A later row may lend to an earlier one.
         edited("weather_from = \"LOWW\"\n", "").replace(kFixture.find("icao = \"LOWW\"\n") + 14, 0,
                                                        "weather_from = \"LOWL\"\n"),

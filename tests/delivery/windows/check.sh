@@ -46,7 +46,8 @@ echo "compiling with $cxx"
     "$src/tests/delivery/windows/windows_check.cpp" "$src/src/delivery/WindowsDesktop.cpp" \
     "$src/src/delivery/TextKeys.cpp" "$src/src/panel/PhraseCatalogue.cpp" \
     "$src/src/profile/ProfileReader.cpp" "$src/src/profile/PhraseTemplate.cpp" \
-    "$src/src/profile/Utf8Text.cpp" "$src/src/profile/BuiltinProfile.cpp" \
+    "$src/src/profile/Utf8Text.cpp" "$src/src/profile/TomlGuard.cpp" \
+    "$src/src/profile/BuiltinProfile.cpp" \
     -o "$work/windows_check.exe" -luser32 -lgdi32
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
