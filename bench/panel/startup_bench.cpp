@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Start-up time until the window is mapped and until its first frame is on the screen, and resident memory once idle, of the panel
-// beside a bare Qt tool window, on a private Xvfb display. Prints medians and their ratios.
+// (with its built-in profile, and with the same profile from a file) beside a bare Qt tool
+// window, on a private Xvfb display. Prints medians and their ratios.
 //
 // usage: startup_bench PANEL REFERENCE [runs]
 #include <X11/Xlib.h>
@@ -155,10 +156,21 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> panel{argv[1], "--metar-url", "http://127.0.0.1:9/{icao}"};
     const std::vector<std::string> reference{argv[2]};
-    std::vector<double> pm, ps, pr, rm, rs, rr;
+    // The same Berlin set once more, from a file: what reading and checking a profile costs.
+    char profile[] = "/tmp/startup-bench-XXXXXX.toml";
+    const int profileFd = mkstemps(profile, 5);
+    if (profileFd < 0)
+        return 1;
+    close(profileFd);
+    const std::string print = "'" + std::string(argv[1]) + "' --print-profile > " + profile;
+    if (std::system(print.c_str()) != 0)
+        return 1;
+    std::vector<std::string> panelWithFile = panel;
+    panelWithFile.insert(panelWithFile.end(), {"--profile", profile});
+    std::vector<double> pm, ps, pr, rm, rs, rr, fm, fs;
     for (int i = 0; i < runs; ++i) {
         Sample s{};
-        // Alternate the two so that the machine's load falls on both alike.
+        // Alternate them so that the machine's load falls on all alike.
         if (!measure(dpy, reference, display, s))
             return 1;
         rm.push_back(s.mappedMs);
@@ -169,7 +181,12 @@ int main(int argc, char** argv) {
         pm.push_back(s.mappedMs);
         ps.push_back(s.paintedMs);
         pr.push_back(double(s.rss));
+        if (!measure(dpy, panelWithFile, display, s))
+            return 1;
+        fm.push_back(s.mappedMs);
+        fs.push_back(s.paintedMs);
     }
+    unlink(profile);
     XCloseDisplay(dpy);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
@@ -179,6 +196,10 @@ int main(int argc, char** argv) {
                 median(pm), median(rm), median(pm) / median(rm));
     std::printf("start-up until first frame shown: panel %.1f ms, reference %.1f ms, ratio %.2f\n",
                 median(ps), median(rs), median(ps) / median(rs));
+    std::printf("start-up until first frame shown, profile from a file: panel %.1f ms, "
+                "reference %.1f ms, ratio %.2f\n",
+                median(fs), median(rs), median(fs) / median(rs));
+    std::printf("start-up until mapped, profile from a file: ratio %.2f\n", median(fm) / median(rm));
     std::printf("resident memory idle: panel %.0f KiB, reference %.0f KiB, ratio %.2f\n",
                 median(pr), median(rr), median(pr) / median(rr));
     return 0;

@@ -46,9 +46,17 @@ std::string filePath(const QString& path) {
 #endif
 }
 
+/// What the fetch would make of a profile's METAR address, said at its place in the file.
+std::optional<std::string> metarUrlProblem(const std::string& urlTemplate) {
+    if (const auto problem =
+            metarSettingsProblem(QString::fromStdString(urlTemplate), kMinMetarTimeout))
+        return problem->toStdString();
+    return std::nullopt;
+}
+
 /// The profile at `path`, or its errors printed and the program ended.
 Profile loadProfileOrExit(const QString& path) {
-    ProfileFileResult r = readProfileFile(filePath(path));
+    ProfileFileResult r = readProfileFile(filePath(path), metarUrlProblem);
     if (!r.profile) {
         for (const std::string& e : r.errors)
             std::fprintf(stderr, "%s\n", e.c_str());
@@ -109,7 +117,7 @@ Options parseOptions(const QCoreApplication& app, const Profile& profile = built
     }
     if (parser.isSet(checkProfile)) {
         const QString file = parser.value(checkProfile);
-        const ProfileFileResult r = readProfileFile(filePath(file));
+        const ProfileFileResult r = readProfileFile(filePath(file), metarUrlProblem);
         for (const std::string& e : r.errors)
             std::fprintf(stderr, "%s\n", e.c_str());
         if (r.profile)

@@ -83,14 +83,14 @@ FileText readRegularFile(const std::string& path) {
 
 } // namespace
 
-ProfileFileResult readProfileFile(const std::string& path) {
+ProfileFileResult readProfileFile(const std::string& path, const UrlCheck& checkUrl) {
     ProfileFileResult result;
     const FileText file = readRegularFile(path);
     if (!file.problem.empty()) {
         result.errors.push_back(path + ": " + file.problem);
         return result;
     }
-    ProfileReadResult read = readProfile(file.text);
+    ProfileReadResult read = readProfile(file.text, checkUrl);
     result.profile = std::move(read.profile);
     for (const ProfileError& e : read.errors)
         result.errors.push_back(formatProfileError(path, e));

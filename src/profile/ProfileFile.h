@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Profile.h"
+#include "ProfileReader.h"
 
 #include <cstddef>
 #include <optional>
@@ -20,4 +21,4 @@ struct ProfileFileResult {
 
 /// Reads and checks the profile file at `path` (UTF-8). Only a regular file of at most
 /// kMaxProfileBytes is read: a directory, a FIFO or a device is refused without waiting on it.
-ProfileFileResult readProfileFile(const std::string& path);
+ProfileFileResult readProfileFile(const std::string& path, const UrlCheck& checkUrl = {});

@@ -45,6 +45,8 @@ enum class TextKind { Plain, Phrase, Url };
 
 class Reader {
 public:
+    explicit Reader(const UrlCheck& checkUrl) : m_checkUrl(checkUrl) {}
+
     std::vector<ProfileError> errors;
 
     void error(const toml::source_region& at, std::string message) {
@@ -93,8 +95,14 @@ public:
         else if (kind == TextKind::Phrase) {
             if (auto t = templateFault(s))
                 fault = "holds " + *t;
-        } else if (kind == TextKind::Url && s.find("{icao}") == std::string::npos)
+        } else if (kind == TextKind::Url && s.find("{icao}") == std::string::npos) {
             fault = "needs {icao} where the airport code goes";
+        } else if (kind == TextKind::Url && m_checkUrl) {
+            if (auto problem = m_checkUrl(s)) {
+                error(node->source(), printable(*problem));
+                return std::nullopt;
+            }
+        }
         if (fault) {
             error(node->source(), "'" + std::string(key) + "' " + *fault);
             return std::nullopt;
@@ -276,11 +284,14 @@ public:
             captioned(*extras[i], "[[extra]]", true, p.extras[i]);
         return p;
     }
+
+private:
+    const UrlCheck& m_checkUrl;
 };
 
 } // namespace
 
-ProfileReadResult readProfile(std::string_view text) {
+ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
     ProfileReadResult result;
     if (const auto bad = firstInvalidUtf8(text)) {
         result.errors.push_back({bad->line, bad->column, "the file is not UTF-8 text"});
@@ -300,7 +311,7 @@ ProfileReadResult readProfile(std::string_view text) {
                                  printable(fromTomlCopy(e.description()))});
         return result;
     }
-    Reader reader;
+    Reader reader(checkUrl);
     Profile profile = reader.profile(parsed.table());
     if (reader.errors.empty()) {
         result.profile = std::move(profile);

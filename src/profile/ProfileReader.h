@@ -3,6 +3,7 @@
 
 #include "Profile.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,16 @@ struct ProfileReadResult {
 inline constexpr std::size_t kMaxTextChars = 200;    ///< captions, labels, phrases
 inline constexpr std::size_t kMaxUrlChars = 2000;    ///< the METAR address template
 
+/// A further check of the METAR address template, by the code that will fetch from it: what is
+/// wrong with it in a sentence, or nothing.
+using UrlCheck = std::function<std::optional<std::string>(const std::string& urlTemplate)>;
+
 /// Reads a profile from the text of a TOML file and checks every rule: no unknown keys, every
 /// required key present, texts without control characters and of at most kMaxTextChars
 /// characters, phrases with only the known placeholders, numbers in their ranges, airport codes
 /// of four capital letters or digits, and airport references that name a row of the profile.
-ProfileReadResult readProfile(std::string_view text);
+/// The METAR address must hold {icao}, and pass `checkUrl` when one is given.
+ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl = {});
 
 /// "FILE:LINE:COLUMN: message", as compilers write it, so editors can jump to the place.
 std::string formatProfileError(std::string_view file, const ProfileError& error);

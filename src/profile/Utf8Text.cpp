@@ -7,13 +7,14 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-/// The length of the well-formed sequence at `i`, or 0.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
+} // namespace
+
+Utf8Char utf8CharAt(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t n = 0;
     char32_t cp = 0;
     if (c < 0x80)
-        return 1;
+        return {c, 1};
     if (c >= 0xC2 && c <= 0xDF) {
         n = 2;
         cp = c & 0x1F;
@@ -24,38 +25,43 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
         n = 4;
         cp = c & 0x07;
     } else {
-        return 0;
+        return {};
     }
     if (i + n > s.size())
-        return 0;
+        return {};
     for (std::size_t k = 1; k < n; ++k) {
         const auto cc = static_cast<unsigned char>(s[i + k]);
         if (!isContinuation(cc))
-            return 0;
+            return {};
         cp = (cp << 6) | (cc & 0x3F);
     }
     const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
     const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    return overlong || surrogate || cp > 0x10FFFF ? 0 : n;
+    if (overlong || surrogate || cp > 0x10FFFF)
+        return {};
+    return {cp, n};
 }
 
-} // namespace
-
-std::optional<TextPlace> firstInvalidUtf8(std::string_view text) {
+std::optional<TextPlace> firstCharacterWhere(std::string_view text,
+                                             const std::function<bool(Utf8Char)>& pred) {
     TextPlace at;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = sequenceLength(text, i);
-        if (n == 0)
+        const Utf8Char c = utf8CharAt(text, i);
+        if (pred(c))
             return at;
-        if (text[i] == '\n') {
+        if (c.codePoint == '\n') {
             ++at.line;
             at.column = 1;
         } else {
             ++at.column;
         }
-        i += n;
+        i += c.length ? c.length : 1;
     }
     return std::nullopt;
+}
+
+std::optional<TextPlace> firstInvalidUtf8(std::string_view text) {
+    return firstCharacterWhere(text, [](Utf8Char c) { return c.length == 0; });
 }
 
 std::size_t codePointCount(std::string_view utf8) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +11,20 @@ struct TextPlace {
     int line = 1;
     int column = 1;
 };
+
+/// One character of UTF-8: its code point and its length in bytes.
+struct Utf8Char {
+    char32_t codePoint = 0;
+    std::size_t length = 0; ///< 0: no well-formed character starts here
+};
+
+/// The character that starts at byte `i` of `text` (i < text.size()).
+Utf8Char utf8CharAt(std::string_view text, std::size_t i);
+
+/// The place of the first character of `text` for which `pred` holds; a malformed byte counts
+/// as a character of length 0.
+std::optional<TextPlace> firstCharacterWhere(std::string_view text,
+                                             const std::function<bool(Utf8Char)>& pred);
 
 /// Where `text` first stops being well-formed UTF-8 (a stray or missing continuation byte, an
 /// overlong form, a surrogate, a code point above U+10FFFF); nothing when it is well-formed.

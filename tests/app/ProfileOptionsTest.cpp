@@ -92,17 +92,22 @@ TEST_F(ProfileOptions, CheckProfileSaysOkOrPrintsEveryErrorWithItsPlace) {
     QByteArray broken = builtin();
     broken.replace("repeat = 10 ", "repeat = 12 ");
     broken.replace("icao = \"EDDI\"", "icao = \"Tempelhof\"");
+    // The address is checked as the fetch will take it.
+    broken.replace("url = \"https://", "url = \"ftp://");
     const QString bad = file(QStringLiteral("bad.toml"), broken);
     r = run({QStringLiteral("--check-profile=") + bad});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
+    ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(":15:7: the METAR address \"ftp://aviationweather.gov/api/data/"
+                                  "metar?ids={icao}\" is not an http or https address"))
+        << lines[0].toStdString();
     const QRegularExpression place(QStringLiteral("^%1:(\\d+):(\\d+): ").arg(QRegularExpression::escape(bad)));
     for (const QByteArray& line : lines)
         EXPECT_TRUE(place.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
-    EXPECT_TRUE(lines[0].contains("'icao' must be four capital letters or digits"));
-    EXPECT_TRUE(lines[1].contains("'repeat' must be a whole number from 1 to 10"));
+    EXPECT_TRUE(lines[1].contains("'icao' must be four capital letters or digits"));
+    EXPECT_TRUE(lines[2].contains("'repeat' must be a whole number from 1 to 10"));
 }
 
 TEST_F(ProfileOptions, RefusesWhatIsNoProfileFileWithoutWaitingOnIt) {

@@ -152,6 +152,9 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"syntax error", edited("caption = \"Wien Pult\"", "caption = \"Wien Pult"), 1, 21, ""},
         {"duplicate key", edited("timeout = 5", "timeout = 5\ntimeout = 6"), 7, 11, ""},
         {"not UTF-8", edited("Wien Pult", "Wien\xff Pult"), 1, 16, "the file is not UTF-8 text"},
+        {"overlong UTF-8", edited("radio check", "radio\xc0\xa0" "check"), 2, 21, "the file is not UTF-8 text"},
+        {"UTF-8 surrogate", edited("radio check", "radio\xed\xa0\x80" "check"), 2, 21,
+         "the file is not UTF-8 text"},
         {"quoted unknown key", edited("timeout = 5", "\"time\\nout\" = 5"), 6, 1,
          "unknown key 'time\\nout' in [metar]"},
         // The parser's own messages, too, stay on one line.
