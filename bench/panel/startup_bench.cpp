@@ -169,22 +169,31 @@ int main(int argc, char** argv) {
     panelWithFile.insert(panelWithFile.end(), {"--profile", profile});
     std::vector<double> pm, ps, pr, rm, rs, rr, fm, fs;
     for (int i = 0; i < runs; ++i) {
-        Sample s{};
-        // Alternate them so that the machine's load falls on all alike.
-        if (!measure(dpy, reference, display, s))
-            return 1;
-        rm.push_back(s.mappedMs);
-        rs.push_back(s.paintedMs);
-        rr.push_back(double(s.rss));
-        if (!measure(dpy, panel, display, s))
-            return 1;
-        pm.push_back(s.mappedMs);
-        ps.push_back(s.paintedMs);
-        pr.push_back(double(s.rss));
-        if (!measure(dpy, panelWithFile, display, s))
-            return 1;
-        fm.push_back(s.mappedMs);
-        fs.push_back(s.paintedMs);
+        // Alternate them, and the order too, so that the machine's load falls on all alike.
+        for (int k = 0; k < 3; ++k) {
+            Sample s{};
+            switch ((i + k) % 3) {
+            case 0:
+                if (!measure(dpy, reference, display, s))
+                    return 1;
+                rm.push_back(s.mappedMs);
+                rs.push_back(s.paintedMs);
+                rr.push_back(double(s.rss));
+                break;
+            case 1:
+                if (!measure(dpy, panel, display, s))
+                    return 1;
+                pm.push_back(s.mappedMs);
+                ps.push_back(s.paintedMs);
+                pr.push_back(double(s.rss));
+                break;
+            default:
+                if (!measure(dpy, panelWithFile, display, s))
+                    return 1;
+                fm.push_back(s.mappedMs);
+                fs.push_back(s.paintedMs);
+            }
+        }
     }
     unlink(profile);
     XCloseDisplay(dpy);

@@ -77,13 +77,13 @@ Options parseOptions(const QCoreApplication& app, const Profile& profile = built
         QStringLiteral("metar-url"),
         QStringLiteral("Address of the METAR service; {icao} stands for the airport code "
                        "(default: the profile's; built in: %1).")
-            .arg(QString::fromStdString(builtinProfile().metarUrl)),
+            .arg(QString::fromStdString(profile.metarUrl)),
         QStringLiteral("TEMPLATE"));
     QCommandLineOption metarTimeout(
         QStringLiteral("metar-timeout"),
         QStringLiteral("Upper bound of one METAR transfer in seconds (default: the profile's; "
                        "built in: %1).")
-            .arg(builtinProfile().metarTimeoutSeconds),
+            .arg(profile.metarTimeoutSeconds),
         QStringLiteral("SECONDS"));
     QCommandLineOption profileFile(
         QStringLiteral("profile"),
