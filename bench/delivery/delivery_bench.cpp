@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Time from a press on the panel to the last character in the client, beside `xdotool type`
-// at its default 12 ms delay typing the same text into the same client in the same run; and
-// the wrong characters of both. Runs its own Xvfb with openbox and an xterm.
+// at its default 12 ms delay typing the same text into the same client in the same run; the
+// phases of a press (until the click on the input line, until the client has the focus, until
+// the last key); the focus hand-over of the window manager, which no delivery can beat; the
+// wrong characters of both; and how late the panel's event loop answers while it delivers,
+// beside the same with nothing to deliver. Runs its own Xvfb with openbox and an xterm.
 //   delivery_bench [runs]
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
 #include "TextKeys.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include "DeliveryWatch.h"
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +26,12 @@
 
 namespace {
 
+using Clock = DeliveryWatch::Clock;
 const QString kOut = QStringLiteral("client.txt");
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 /// The characters of a UTF-8 text, line ends included.
 std::u32string characters(const std::string& s) {
@@ -47,35 +57,27 @@ std::size_t wrongCharacters(const std::string& expected, const std::string& got)
     return wrong;
 }
 
-struct Result {
-    double ms = 0;
-    std::size_t wrong = 0;
-};
-
 /// Waits until the client's file holds `bytes` bytes, or has stopped growing for a second
-/// after `settled` says the sender is done; returns the time of the last growth.
-double waitDelivered(PanelSession& s, const QElapsedTimer& clock, std::size_t bytes,
-                     const std::function<bool()>& senderDone) {
+/// after `senderDone` says the sender is done; returns when it last grew.
+Clock::time_point waitDelivered(PanelSession& s, std::size_t bytes,
+                                const std::function<bool()>& senderDone) {
     const QString path = s.dir.filePath(kOut);
+    const auto start = Clock::now();
     qint64 size = -1;
-    double last = 0;
-    QElapsedTimer quiet;
-    quiet.start();
+    Clock::time_point last = start;
     for (;;) {
-        const qint64 now = QFileInfo(path).size();
-        if (now != size) {
-            size = now;
-            last = double(clock.nsecsElapsed()) / 1e6;
-            quiet.restart();
+        const auto now = Clock::now();
+        const qint64 got = QFileInfo(path).size();
+        if (got != size) {
+            size = got;
+            last = now;
         }
         if (std::size_t(size) >= bytes)
             return last;
-        if (senderDone() && quiet.elapsed() > 1000)
+        if ((senderDone() && now - last > std::chrono::seconds(1)) ||
+            now - start > std::chrono::seconds(120))
             return last;
-        if (clock.elapsed() > 120000)
-            return last;
-        QCoreApplication::processEvents();
-        QThread::usleep(500);
+        QThread::usleep(200);
     }
 }
 
@@ -84,9 +86,49 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double worstPong(const std::vector<DeliveryWatch::Pong>& pongs, Clock::time_point from,
+                 Clock::time_point to) {
+    double worst = 0;
+    for (const auto& p : pongs)
+        if (p.sent >= from && p.sent <= to)
+            worst = std::max(worst, p.lateMs);
+    return worst;
+}
+
+struct Phases {
+    double click = 0, focus = 0, lastKey = 0, handOver = 0;
+};
+
+/// The phases of the press that began at `t0` and ended at `end`, from the watch's events.
+Phases phasesOf(const std::vector<DeliveryWatch::Event>& events, Clock::time_point t0,
+                Clock::time_point end) {
+    Phases p;
+    std::optional<Clock::time_point> click, focus, key;
+    for (const auto& e : events) {
+        if (e.t < t0 || e.t > end)
+            continue;
+        if (e.kind == DeliveryWatch::Kind::Button && !click)
+            click = e.t;
+        else if (e.kind == DeliveryWatch::Kind::Focus && click && !focus)
+            focus = e.t;
+        else if (e.kind == DeliveryWatch::Kind::Key)
+            key = e.t;
+    }
+    if (click)
+        p.click = msBetween(t0, *click);
+    if (focus)
+        p.focus = msBetween(t0, *focus);
+    if (key)
+        p.lastKey = msBetween(t0, *key);
+    if (click && focus)
+        p.handOver = msBetween(*click, *focus);
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    XInitThreads();
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
@@ -97,6 +139,13 @@ int main(int argc, char** argv) {
         error = s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut);
     if (error.isEmpty() && !XSession::waitFor([&] { return !s.title().startsWith(u"Aktive RWY"); }, 30000))
         error = QStringLiteral("the first fetch did not end");
+    const QByteArray display = s.x.display().toLocal8Bit();
+    Display* dpy = error.isEmpty() ? XOpenDisplay(display.constData()) : nullptr;
+    DeliveryWatch watch;
+    if (error.isEmpty() &&
+        (!dpy || !watch.start(display.constData(), Window(s.panel.toULong()),
+                              Window(s.x.windows(QStringLiteral("^client$")).value(0).toULong()))))
+        error = QStringLiteral("cannot watch the display");
     if (!error.isEmpty()) {
         std::fprintf(stderr, "delivery_bench: %s\n", qPrintable(error));
         return 1;
@@ -104,6 +153,11 @@ int main(int argc, char** argv) {
     // The extra row, by a double-click on the top left spot.
     s.clickAt(s.x.geometry(s.panel).topLeft() + QPoint(3, 8), 2);
     XSession::waitFor([&] { return s.clientHeight() == twipsToPixels(kExtraHeightTwips); }, 10000);
+
+    // The event loop with nothing to deliver.
+    const auto idleFrom = Clock::now();
+    QThread::msleep(1500);
+    const double idleLate = worstPong(watch.pongs(), idleFrom, Clock::now());
 
     // The longest phrase of the catalogue, before any weather is in.
     const Weather none{};
@@ -115,25 +169,48 @@ int main(int argc, char** argv) {
     const PhraseButton* rows[] = {findPhraseButton("Command47"), longest,
                                   findPhraseButton("Command51")};
 
-    std::printf("delivery: press to last character in xterm, median of %d runs\n", runs);
-    std::printf("%-10s %6s %10s %10s %7s %9s %9s\n", "button", "chars", "panel ms", "xdotool ms",
-                "ratio", "wrong pnl", "wrong xdo");
+    // One press beforehand, so that the first run does not pay for binding ° ü ß once.
+    {
+        s.empty(kOut);
+        s.click("Command51");
+        s.waitSize(kOut, composePhrase(*rows[2], none).size() + 1);
+    }
+
+    std::printf("delivery: press (the release of an XTest click) to the last character in "
+                "xterm, median of %d runs\n", runs);
+    std::printf("%-10s %5s %9s %9s %7s | %7s %7s %8s | %9s %9s\n", "button", "chars", "panel ms",
+                "xdo ms", "ratio", "click", "focus", "last key", "wrong pnl", "wrong xdo");
+    std::vector<double> handOvers;
+    double capLate = 0;
     for (const PhraseButton* p : rows) {
         const std::string phrase = composePhrase(*p, none);
         std::string expected;
         for (int i = 0; i < p->repeat; ++i)
             expected += phrase + "\n";
-        std::vector<double> panelMs, xdoMs;
+        std::vector<double> panelMs, xdoMs, click, focus, lastKey;
         std::size_t panelWrong = 0, xdoWrong = 0;
         for (int r = 0; r < runs; ++r) {
-            // The panel: one press.
+            // The panel: one press, played on our own connection; the button acts on release.
             s.empty(kOut);
             const QPoint button = s.centre(p->name);
-            QElapsedTimer clock;
-            clock.start();
-            s.clickAt(button);
-            panelMs.push_back(waitDelivered(s, clock, expected.size(), [] { return true; }));
+            XTestFakeMotionEvent(dpy, -1, button.x(), button.y(), CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XSync(dpy, False);
+            QThread::msleep(50);
+            const auto t0 = Clock::now();
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XFlush(dpy);
+            const auto end = waitDelivered(s, expected.size(), [] { return true; });
+            panelMs.push_back(msBetween(t0, end));
             panelWrong += wrongCharacters(expected, s.contents(kOut));
+            QThread::msleep(100); // the watch has seen everything up to the last character
+            const Phases ph = phasesOf(watch.events(), t0, end);
+            click.push_back(ph.click);
+            focus.push_back(ph.focus);
+            lastKey.push_back(ph.lastKey);
+            handOvers.push_back(ph.handOver);
+            if (p->repeat > 1)
+                capLate = std::max(capLate, worstPong(watch.pongs(), t0, end));
 
             // The reference: xdotool types the same into the same client, which has the focus
             // after a click on it.
@@ -142,22 +219,30 @@ int main(int argc, char** argv) {
             s.empty(kOut);
             QProcess xdo;
             xdo.setProcessEnvironment(s.x.environment());
-            clock.restart();
+            const auto x0 = Clock::now();
             xdo.start(QStringLiteral("xdotool"),
                       {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("12"),
                        QString::fromStdString(expected)});
-            xdoMs.push_back(waitDelivered(s, clock, expected.size(), [&] {
+            const auto xend = waitDelivered(s, expected.size(), [&] {
                 return xdo.state() == QProcess::NotRunning;
-            }));
+            });
+            xdoMs.push_back(msBetween(x0, xend));
             xdo.waitForFinished(60000);
             xdoWrong += wrongCharacters(expected, s.contents(kOut));
         }
         const double pm = median(panelMs), xm = median(xdoMs);
-        std::printf("%-10s %6zu %10.1f %10.1f %7.3f %9zu %9zu\n", std::string(p->name).c_str(),
-                    characters(expected).size(), pm, xm,
-                    xm > 0 ? pm / xm : 0.0, panelWrong, xdoWrong);
+        std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %7.1f %7.1f %8.1f | %9zu %9zu\n",
+                    std::string(p->name).c_str(), characters(expected).size(), pm, xm,
+                    xm > 0 ? pm / xm : 0.0, median(click), median(focus), median(lastKey),
+                    panelWrong, xdoWrong);
     }
-    std::printf("ratio = panel time / xdotool time (aim: at most 0.1); wrong = characters that "
-                "differ, are missing or extra, summed over all runs\n");
+    XCloseDisplay(dpy);
+    std::printf("ratio = panel time / xdotool time; click, focus, last key = ms from the press "
+                "until the click on the input line, the client's focus, the last key; wrong = "
+                "characters that differ, are missing or extra, summed over all runs\n");
+    std::printf("focus hand-over by the window manager (click to focus, the floor): median "
+                "%.2f ms\n", median(handOvers));
+    std::printf("event loop: worst answer to a ping every 5 ms, during 10 X CAPP %.1f ms, with "
+                "nothing to deliver %.1f ms\n", capLate, idleLate);
     return 0;
 }
