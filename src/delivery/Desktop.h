@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 /// A screen position in pixels.
 struct PixelPoint {
@@ -23,7 +25,7 @@ public:
     /// The pointer's position in screen pixels.
     virtual PixelPoint cursorPos() = 0;
 
-    /// Moves the pointer to a position in screen pixels.
+    /// Moves the pointer to a position in screen pixels, and returns once it is there.
     virtual void setCursorPos(PixelPoint p) = 0;
 
     /// Presses the left button at the pointer's position.
@@ -39,6 +41,15 @@ public:
     /// Presses and releases Enter in the window holding the keyboard focus.
     virtual void pressEnter() = 0;
 
+    /// Types a UTF-8 text and Enter, `times` times in a row, as one burst of keys with nothing
+    /// between the lines.
+    virtual void typeLines(std::string_view utf8, int times) {
+        for (int i = 0; i < times; ++i) {
+            typeText(utf8);
+            pressEnter();
+        }
+    }
+
     /// Returns once the keys sent so far have been processed by the window system.
     virtual void waitProcessed() = 0;
 
@@ -46,4 +57,18 @@ public:
     /// or an HWND) or one of its children. The focus reaches a clicked window asynchronously;
     /// the delivery asks this until the focus has left the panel before it types.
     virtual bool keyboardFocusIn(std::uintptr_t nativeWindow) = 0;
+
+    /// Keeps the user's button presses from reaching any window (and the window manager) until
+    /// releasePointer(), so that a press made while the panel types neither moves the keyboard
+    /// focus nor lands anywhere; the desktop's own clicks still go where the pointer is.
+    /// Returns whether the presses are held (false where the window system keeps a burst of
+    /// synthetic input whole by itself).
+    virtual bool holdPointer() { return false; }
+
+    /// Ends holdPointer(). Returns where the left button was pressed meanwhile, in order.
+    virtual std::vector<PixelPoint> releasePointer() { return {}; }
+
+    /// Called while the desktop waits for the window system, so that the caller's event loop
+    /// keeps running through a long burst of keys.
+    std::function<void()> whileWaiting;
 };

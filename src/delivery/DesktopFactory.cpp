@@ -45,13 +45,14 @@ std::unique_ptr<Desktop> createDesktop() {
 #elif defined(PULT_HAVE_X11)
     if (platform == QLatin1String("xcb")) {
         // A connection of our own to the display Qt is on, so waiting for our notices never
-        // takes events from Qt's.
-        const char* name = nullptr;
+        // takes events from Qt's. It opens at the first delivery; whether the server can take
+        // synthetic input at all is asked on Qt's connection now.
+        Display* qt = nullptr;
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            if (x11->display())
-                name = DisplayString(x11->display());
-        if (auto desktop = createX11Desktop(name))
-            return desktop;
+            qt = x11->display();
+        int opcode = 0, event = 0, error = 0;
+        if (qt && XQueryExtension(qt, "XTEST", &opcode, &event, &error))
+            return createX11Desktop(DisplayString(qt));
     }
 #endif
     (void)platform;

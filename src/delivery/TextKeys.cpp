@@ -104,7 +104,13 @@ std::vector<std::u32string> splitForSpareKeys(std::u32string_view text,
     return pieces;
 }
 
-SpareKeys::SpareKeys(std::vector<int> codes) : m_codes(std::move(codes)), m_slots(m_codes.size()) {}
+SpareKeys::SpareKeys(std::vector<int> codes, int levels)
+    : m_codes(std::move(codes)), m_levels(std::max(levels, 1)),
+      m_slots(m_codes.size() * std::size_t(m_levels)) {}
+
+SpareKey SpareKeys::keyOf(std::size_t slot) const {
+    return {m_codes[slot / std::size_t(m_levels)], int(slot % std::size_t(m_levels))};
+}
 
 std::vector<int> SpareKeys::bind(std::u32string_view chars) {
     std::vector<int> changed;
@@ -127,25 +133,26 @@ std::vector<int> SpareKeys::bind(std::u32string_view chars) {
                 best = it;
         }
         if (best == m_slots.end())
-            break; // more characters than codes: the caller splits texts so this never happens
+            break; // more characters than keys: the caller splits texts so this never happens
         best->c = c;
         best->age = ++m_clock;
-        changed.push_back(m_codes[std::size_t(best - m_slots.begin())]);
+        changed.push_back(keyOf(std::size_t(best - m_slots.begin())).code);
     }
     std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return changed;
 }
 
-std::optional<int> SpareKeys::codeFor(char32_t c) const {
+std::optional<SpareKey> SpareKeys::keyFor(char32_t c) const {
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         if (m_slots[i].age && m_slots[i].c == c)
-            return m_codes[i];
+            return keyOf(i);
     return std::nullopt;
 }
 
-std::optional<char32_t> SpareKeys::charOn(int code) const {
-    for (std::size_t i = 0; i < m_codes.size(); ++i)
-        if (m_codes[i] == code && m_slots[i].age)
+std::optional<char32_t> SpareKeys::charOn(int code, int level) const {
+    for (std::size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].age && keyOf(i) == SpareKey{code, level})
             return m_slots[i].c;
     return std::nullopt;
 }

@@ -31,40 +31,52 @@ std::vector<std::u32string> splitForSpareKeys(std::u32string_view text,
                                               const std::function<bool(char32_t)>& onMap,
                                               std::size_t capacity);
 
-/// Which character is bound to which spare key code. Bindings are kept between texts, so that
-/// a client that has not yet read the keys of one text never sees their codes change under
-/// them; a code is reused for another character only when every spare code is taken, and then
-/// the one bound longest ago goes first.
+/// A spare key code and one of its shift levels (0 without Shift, 1 with Shift).
+struct SpareKey {
+    int code = 0;
+    int level = 0;
+    bool operator==(const SpareKey&) const = default;
+};
+
+/// Which character is bound to which spare key code and level. Bindings are kept between
+/// texts, so that a client that has not yet read the keys of one text never sees their codes
+/// change under them; a key is reused for another character only when every spare key is
+/// taken, and then the one bound longest ago goes first.
 class SpareKeys {
 public:
-    explicit SpareKeys(std::vector<int> codes = {});
+    /// `levels` characters per code: 2 uses each code's Shift level as well.
+    explicit SpareKeys(std::vector<int> codes = {}, int levels = 2);
 
-    std::size_t capacity() const { return m_codes.size(); }
+    std::size_t capacity() const { return m_slots.size(); }
 
     /// Binds every character of `chars` (at most capacity() of them). Returns the codes whose
-    /// binding changed, in ascending order; empty when all were bound already.
+    /// binding changed, each once, in ascending order; empty when all were bound already.
     std::vector<int> bind(std::u32string_view chars);
 
-    /// The code bound to `c`, if any.
-    std::optional<int> codeFor(char32_t c) const;
+    /// The key bound to `c`, if any.
+    std::optional<SpareKey> keyFor(char32_t c) const;
 
-    /// The character bound to `code`, if any.
-    std::optional<char32_t> charOn(int code) const;
+    /// The character bound to that code and level, if any.
+    std::optional<char32_t> charOn(int code, int level) const;
 
-    /// Whether any code is bound.
+    /// Whether any key is bound.
     bool anyBound() const;
 
     /// Forgets every binding (after the map was put back).
     void clear();
 
     const std::vector<int>& codes() const { return m_codes; }
+    int levels() const { return m_levels; }
 
 private:
     struct Slot {
         char32_t c = 0;
         std::uint64_t age = 0; // 0: free
     };
+    SpareKey keyOf(std::size_t slot) const;
+
     std::vector<int> m_codes;
-    std::vector<Slot> m_slots;
+    int m_levels;
+    std::vector<Slot> m_slots; // code by code, each code's levels in turn
     std::uint64_t m_clock = 0;
 };

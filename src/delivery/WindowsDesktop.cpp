@@ -83,25 +83,11 @@ public:
     void leftDown() override { mouse(MOUSEEVENTF_LEFTDOWN); }
     void leftUp() override { mouse(MOUSEEVENTF_LEFTUP); }
 
-    void typeText(std::string_view utf8) override {
-        const std::u16string units = utf16Units(utf8);
-        if (units.empty())
-            return;
-        std::vector<INPUT> inputs;
-        inputs.reserve(units.size() * 2);
-        for (char16_t u : units) {
-            inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE));
-            inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
-        }
-        waitModifiersReleased();
-        sendAll(inputs);
-    }
+    void typeText(std::string_view utf8) override { sendLines(utf8, 1, false); }
 
-    void pressEnter() override {
-        std::vector<INPUT> inputs{key(VK_RETURN, 0, 0), key(VK_RETURN, 0, KEYEVENTF_KEYUP)};
-        waitModifiersReleased();
-        sendAll(inputs);
-    }
+    void pressEnter() override { sendLines({}, 1, true); }
+
+    void typeLines(std::string_view utf8, int times) override { sendLines(utf8, times, true); }
 
     void waitProcessed() override {
         // Windows cannot tell when another thread has read its input; a message sent to the
@@ -119,6 +105,30 @@ public:
     }
 
 private:
+    /// Sends the text `lines` times, each with Enter after it when `enter`, as one SendInput
+    /// batch, which Windows keeps whole: no other input comes between its keys.
+    static void sendLines(std::string_view utf8, int lines, bool enter) {
+        if (lines <= 0)
+            return;
+        const std::u16string units = utf16Units(utf8);
+        std::vector<INPUT> inputs;
+        inputs.reserve(std::size_t(lines) * (units.size() + 1) * 2);
+        for (int i = 0; i < lines; ++i) {
+            for (char16_t u : units) {
+                inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE));
+                inputs.push_back(key(0, WORD(u), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+            }
+            if (enter) {
+                inputs.push_back(key(VK_RETURN, 0, 0));
+                inputs.push_back(key(VK_RETURN, 0, KEYEVENTF_KEYUP));
+            }
+        }
+        if (inputs.empty())
+            return;
+        waitModifiersReleased();
+        sendAll(inputs);
+    }
+
     static void mouse(DWORD flags) {
         INPUT in{};
         in.type = INPUT_MOUSE;

@@ -1,26 +1,31 @@
 // SPDX-License-Identifier: MIT
-// Typing on X11. A character that is not on the keyboard map gets a spare key code; the trap is
-// that a client looks a key up against the map of the moment it reads the key, not of the
-// moment the key was sent. So all of a text's missing characters are bound in one change, the
-// keys are sent only after the change has gone out to the clients, and the codes keep their
-// characters until the clients have surely read them.
+// Typing on X11. A character that is not on the keyboard map gets a spare key code (two per
+// code: one without and one with Shift); the trap is that a client looks a key up against the
+// map of the moment it reads the key, not of the moment the key was sent. So all of a text's
+// missing characters are bound in one change, the keys are sent only after the change has gone
+// out to the clients, and the codes keep their characters for as long as the panel runs: a
+// client may read its keys seconds late. A code changes its character only when a later text
+// needs more characters than there are spare keys, and the map is put back when the desktop
+// goes.
 #include "X11Desktop.h"
 
 #include "TextKeys.h"
 
-#include <QTimer>
-
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,24 +33,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// How long the spare key codes keep their characters after the last text was typed. A client
-// reads the new map only when it handles the first key after the change, and on a loaded
-// machine that can be long after the keys were sent; putting the map back earlier would turn
-// the client's last characters into nothing.
-constexpr int kRestoreAfterMs = 1500;
-
 // Upper bound of the wait for the server's notice of our own map change. It comes within one
 // round trip on any working server; the bound only keeps a broken one from freezing the panel.
 constexpr auto kMappingNotifyTimeout = 250ms;
 
-// When a text needs more missing characters than there are spare codes, it is typed in pieces
-// with a map change between them; before rebinding codes the client must have read the keys of
-// the piece before. No phrase of the catalogue comes near this.
-constexpr auto kPieceSettle = 100ms;
+// When a text needs more missing characters than there are spare keys, a code is rebound while
+// keys of the text before may still be on their way; the client is given this long to read
+// them first. With two levels per code no phrase comes near this.
+constexpr auto kRebindSettle = 100ms;
 
 // How long a held modifier key (Shift, Control, AltGr ...) is waited for to be let go before
 // typing; a held Shift would turn letters into capitals and a held Control into shortcuts.
 constexpr auto kModifierReleaseTimeout = 2000ms;
+
+// Upper bound of the wait for the pointer to be reported where it was put; a pointer confined
+// elsewhere by another program's grab never gets there.
+constexpr auto kPointerMoveTimeout = 200ms;
+
+// Upper bound of the wait for the server to have handled our requests, and of the retries of
+// the pointer grab while a window manager still holds the pointer for a moment after a click.
+constexpr auto kRoundTripTimeout = 2000ms;
+constexpr auto kGrabTimeout = 200ms;
+
+// Keys in one stretch of a burst; the caller's event loop gets a turn after each. At the
+// server's pace a stretch takes a few milliseconds, so the panel stays responsive through ten
+// lines.
+constexpr std::size_t kKeysPerTurn = 64;
 
 constexpr std::size_t kMaxSpareCodes = 32;
 
@@ -84,21 +97,21 @@ struct Stroke {
 
 class X11Desktop final : public Desktop {
 public:
-    X11Desktop(Display* dpy, int xkbEventBase) : m_dpy(dpy), m_xkbEventBase(xkbEventBase) {
-        m_restoreTimer.setSingleShot(true);
-        m_restoreTimer.setInterval(kRestoreAfterMs);
-        m_restoreTimer.callOnTimeout([this] { restoreMap(); });
-        // Only the notices of map changes are wanted from XKB on this connection.
-        XkbSelectEvents(m_dpy, XkbUseCoreKbd, XkbAllEventsMask, XkbMapNotifyMask);
-    }
+    explicit X11Desktop(std::string displayName) : m_name(std::move(displayName)) {}
 
     ~X11Desktop() override {
+        if (!m_dpy)
+            return;
         restoreMap();
+        if (m_holding)
+            XUngrabPointer(m_dpy, CurrentTime);
         XCloseDisplay(m_dpy);
         g_display = nullptr;
     }
 
     PixelPoint cursorPos() override {
+        if (!open())
+            return m_target;
         Window root = DefaultRootWindow(m_dpy), r = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned mask = 0;
@@ -107,30 +120,57 @@ public:
     }
 
     void setCursorPos(PixelPoint p) override {
+        m_target = p;
+        if (!open())
+            return;
         XTestFakeMotionEvent(m_dpy, -1, p.x, p.y, CurrentTime);
+        // The query goes after the motion, so its answer normally already says "there".
+        const auto deadline = Clock::now() + kPointerMoveTimeout;
+        while (cursorPos() != p && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+
+    void leftDown() override {
+        if (!open())
+            return;
+        if (m_holding) {
+            // The click must reach the window under the pointer, so the hold lets go for it,
+            // and the pointer goes back where it was put should the user have moved it.
+            XUngrabPointer(m_dpy, CurrentTime);
+            XTestFakeMotionEvent(m_dpy, -1, m_target.x, m_target.y, CurrentTime);
+        }
+        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
         XFlush(m_dpy);
     }
 
-    void leftDown() override { button(true); }
-    void leftUp() override { button(false); }
+    void leftUp() override {
+        if (!open())
+            return;
+        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+        if (m_holding)
+            m_holding = grab();
+        XFlush(m_dpy);
+    }
 
     void typeText(std::string_view utf8) override { type(typableCharacters(utf8)); }
+    void pressEnter() override { type(U"\n"); }
 
-    void pressEnter() override {
-        const KeyMap map = readMap();
-        const auto index = strokesOnMap(map);
-        const auto it = index.find(XK_Return);
-        if (it == index.end())
-            return;
-        const KeyboardState saved = clearKeyboardState();
-        send({it->second});
-        restoreKeyboardState(saved);
-        XFlush(m_dpy);
+    void typeLines(std::string_view utf8, int times) override {
+        const std::u32string line = typableCharacters(utf8) + U'\n';
+        std::u32string all;
+        for (int i = 0; i < times; ++i)
+            all += line;
+        type(all);
     }
 
-    void waitProcessed() override { XSync(m_dpy, False); }
+    void waitProcessed() override {
+        if (open())
+            roundTrip(true);
+    }
 
     bool keyboardFocusIn(std::uintptr_t nativeWindow) override {
+        if (!open())
+            return false;
         Window focus = None;
         int revert = 0;
         XGetInputFocus(m_dpy, &focus, &revert);
@@ -153,18 +193,159 @@ public:
         return false;
     }
 
+    bool holdPointer() override {
+        if (!open())
+            return false;
+        m_pressed.clear();
+        m_leftDownInHold = false;
+        m_holding = grab();
+        return m_holding;
+    }
+
+    std::vector<PixelPoint> releasePointer() override {
+        if (m_dpy && m_holding) {
+            roundTrip(false); // every press made so far is in
+            XUngrabPointer(m_dpy, CurrentTime);
+            XFlush(m_dpy);
+            m_holding = false;
+        }
+        return std::exchange(m_pressed, {});
+    }
+
 private:
     struct KeyboardState {
         unsigned clearedLocks = 0;
         int group = 0;
     };
 
-    void button(bool down) {
-        XTestFakeButtonEvent(m_dpy, 1, down ? True : False, CurrentTime);
-        XFlush(m_dpy);
+    /// Opens the connection at the first use, so that start-up does not pay for it.
+    bool open() {
+        if (m_dpy)
+            return true;
+        if (m_openFailed || g_display) // one at a time: the error handler knows one connection
+            return false;
+        m_openFailed = true;
+        int xkbEvent = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        int reason = 0;
+        Display* dpy = XkbOpenDisplay(m_name.empty() ? nullptr : m_name.c_str(), &xkbEvent,
+                                      &xkbError, &major, &minor, &reason);
+        if (!dpy)
+            return false;
+        int ev = 0, err = 0, maj = 0, min = 0;
+        if (!XTestQueryExtension(dpy, &ev, &err, &maj, &min)) {
+            XCloseDisplay(dpy);
+            return false;
+        }
+        g_display = dpy;
+        XErrorHandler previous = XSetErrorHandler(ignoreOwnErrors);
+        if (previous != ignoreOwnErrors)
+            g_previousHandler = previous;
+        m_dpy = dpy;
+        m_xkbEventBase = xkbEvent;
+        m_openFailed = false;
+        // Only the notices of map changes are wanted from XKB on this connection.
+        XkbSelectEvents(m_dpy, XkbUseCoreKbd, XkbAllEventsMask, XkbMapNotifyMask);
+        // A window of our own that messages to ourselves go through, to learn without blocking
+        // when the server has handled everything before them.
+        XSetWindowAttributes attrs{};
+        m_marker = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), -1, -1, 1, 1, 0, 0, InputOnly,
+                                 CopyFromParent, 0, &attrs);
+        return true;
     }
 
-    KeyMap readMap() {
+    /// Grabs the pointer for the hold; the window manager may still hold it for a moment.
+    bool grab() {
+        const auto deadline = Clock::now() + kGrabTimeout;
+        for (;;) {
+            const int r = XGrabPointer(m_dpy, DefaultRootWindow(m_dpy), False,
+                                       ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                       GrabModeAsync, None, None, CurrentTime);
+            if (r == GrabSuccess)
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    void handle(XEvent& ev) {
+        if (ev.type == MappingNotify) {
+            XRefreshKeyboardMapping(&ev.xmapping);
+            noteMapChange();
+        } else if (ev.type == m_xkbEventBase &&
+                   reinterpret_cast<XkbAnyEvent*>(&ev)->xkb_type == XkbMapNotify) {
+            noteMapChange();
+        } else if (ev.type == ButtonPress && ev.xbutton.button == Button1) {
+            m_pressed.push_back({ev.xbutton.x_root, ev.xbutton.y_root});
+            m_leftDownInHold = true;
+        } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1) {
+            // The press itself reached a window just before the hold began; the window never
+            // gets this release, so the press is the hold's to hand on.
+            if (!m_leftDownInHold)
+                m_pressed.push_back({ev.xbutton.x_root, ev.xbutton.y_root});
+            m_leftDownInHold = false;
+        } else if (ev.type == ClientMessage && ev.xclient.window == m_marker) {
+            m_markerSeen = std::max(m_markerSeen, ev.xclient.data.l[0]);
+        }
+    }
+
+    void noteMapChange() {
+        m_map.reset();
+        ++m_mapNotices;
+    }
+
+    void handlePending() {
+        while (XPending(m_dpy)) {
+            XEvent ev;
+            XNextEvent(m_dpy, &ev);
+            handle(ev);
+        }
+    }
+
+    /// Returns once the server has handled every request sent so far. With `pump`, the caller's
+    /// event loop runs meanwhile.
+    void roundTrip(bool pump) {
+        if (!pump || !whileWaiting) {
+            XSync(m_dpy, False);
+            handlePending();
+            return;
+        }
+        awaitMarker(sendMarker());
+    }
+
+    /// Sends ourselves a message that comes back once the server has handled every request
+    /// before it; returns its number.
+    long sendMarker() {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_marker;
+        e.xclient.message_type = XA_INTEGER;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = ++m_markerSent;
+        XSendEvent(m_dpy, m_marker, False, NoEventMask, &e);
+        XFlush(m_dpy);
+        return m_markerSent;
+    }
+
+    /// Waits for the message of that number, letting the caller's event loop run meanwhile.
+    void awaitMarker(long serial) {
+        const auto deadline = Clock::now() + kRoundTripTimeout;
+        for (;;) {
+            handlePending();
+            if (m_markerSeen >= serial || Clock::now() >= deadline)
+                return;
+            if (whileWaiting)
+                whileWaiting();
+            pollfd pfd{ConnectionNumber(m_dpy), POLLIN, 0};
+            poll(&pfd, 1, 1);
+        }
+    }
+
+    /// The keyboard map as the server has it, read again only after a notice of a change.
+    const KeyMap& keyMap() {
+        handlePending();
+        if (m_map)
+            return *m_map;
         KeyMap m;
         XDisplayKeycodes(m_dpy, &m.minCode, &m.maxCode);
         KeySym* syms =
@@ -175,51 +356,39 @@ private:
         } else {
             m.perCode = 0;
         }
-        return m;
-    }
-
-    std::vector<KeyCode> modifierCodes() {
-        std::vector<KeyCode> codes;
+        m_modifiers.clear();
+        m_numLockMask = 0;
+        const KeyCode numLock = XKeysymToKeycode(m_dpy, XK_Num_Lock);
         if (XModifierKeymap* mm = XGetModifierMapping(m_dpy)) {
             for (int i = 0; i < 8 * mm->max_keypermod; ++i)
-                if (mm->modifiermap[i])
-                    codes.push_back(mm->modifiermap[i]);
+                if (const KeyCode code = mm->modifiermap[i]) {
+                    m_modifiers.push_back(code);
+                    if (code == numLock)
+                        m_numLockMask |= 1u << (i / mm->max_keypermod);
+                }
             XFreeModifiermap(mm);
         }
-        return codes;
-    }
-
-    unsigned modifierMaskOf(KeySym sym) {
-        unsigned mask = 0;
-        const KeyCode code = XKeysymToKeycode(m_dpy, sym);
-        if (XModifierKeymap* mm = XGetModifierMapping(m_dpy)) {
-            for (int mod = 0; mod < 8; ++mod)
-                for (int k = 0; k < mm->max_keypermod; ++k)
-                    if (code && mm->modifiermap[mod * mm->max_keypermod + k] == code)
-                        mask |= 1u << mod;
-            XFreeModifiermap(mm);
-        }
-        return mask;
+        m_shiftCode = XKeysymToKeycode(m_dpy, XK_Shift_L);
+        if (m_shiftCode == 0)
+            m_shiftCode = XKeysymToKeycode(m_dpy, XK_Shift_R);
+        m_map = std::move(m);
+        return *m_map;
     }
 
     /// Every keysym reachable on the map without modifiers or with Shift alone, leaving out
     /// modifier keys and our own spare codes.
-    std::unordered_map<KeySym, Stroke> strokesOnMap(const KeyMap& map) {
-        const std::vector<KeyCode> mods = modifierCodes();
+    std::unordered_map<KeySym, Stroke> strokesOnMap(const KeyMap& map) const {
         std::unordered_map<KeySym, Stroke> index;
         for (int shift = 0; shift < 2; ++shift)
             for (int code = map.minCode; code <= map.maxCode; ++code) {
-                if (std::find(mods.begin(), mods.end(), KeyCode(code)) != mods.end() ||
+                if (std::find(m_modifiers.begin(), m_modifiers.end(), KeyCode(code)) !=
+                        m_modifiers.end() ||
                     isSpare(code))
                     continue;
                 const KeySym s = map.at(code, shift);
                 if (s != NoSymbol && !index.count(s))
                     index.emplace(s, Stroke{KeyCode(code), shift == 1});
             }
-        if (m_shiftCode == 0)
-            m_shiftCode = XKeysymToKeycode(m_dpy, XK_Shift_L);
-        if (m_shiftCode == 0)
-            m_shiftCode = XKeysymToKeycode(m_dpy, XK_Shift_R);
         return index;
     }
 
@@ -234,8 +403,11 @@ private:
     void findSpareCodes(const KeyMap& map) {
         bool stillOurs = m_spare.capacity() > 0;
         for (int code : m_spare.codes()) {
-            const auto c = m_spare.charOn(code);
-            if (c ? map.at(code, 0) != KeySym(keysymFor(*c)) : !map.empty(code))
+            const auto plain = m_spare.charOn(code, 0), shifted = m_spare.charOn(code, 1);
+            if (plain ? map.at(code, 0) != KeySym(keysymFor(*plain))
+                      : !shifted && !map.empty(code))
+                stillOurs = false;
+            if (shifted && map.at(code, 1) != KeySym(keysymFor(*shifted)))
                 stillOurs = false;
         }
         if (stillOurs)
@@ -262,54 +434,45 @@ private:
             return;
         XkbMapChangesRec changes{};
         for (int code : codes) {
-            const auto c = m_spare.charOn(code);
-            if (c) {
-                // One level: neither Shift nor any other modifier can change the character.
-                int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
-                XkbChangeTypesOfKey(xkb, code, 1, XkbGroup1Mask, types, &changes);
-                if (KeySym* syms = XkbResizeKeySyms(xkb, code, 1))
-                    syms[0] = keysymFor(*c);
-            } else {
-                XkbChangeTypesOfKey(xkb, code, 0, XkbGroup1Mask, nullptr, &changes);
+            const auto plain = m_spare.charOn(code, 0), shifted = m_spare.charOn(code, 1);
+            // Emptied first: changing the width of a key that has symbols would make Xlib look
+            // at key actions, which we do not fetch.
+            int types[XkbNumKbdGroups] = {shifted ? XkbTwoLevelIndex : XkbOneLevelIndex};
+            XkbChangeTypesOfKey(xkb, code, 0, XkbGroup1Mask, types, &changes);
+            if (!plain && !shifted)
+                continue;
+            // One level, or two with Shift alone choosing the second: Caps Lock and every other
+            // modifier leave the character as it is.
+            XkbChangeTypesOfKey(xkb, code, 1, XkbGroup1Mask, types, &changes);
+            if (KeySym* syms = XkbResizeKeySyms(xkb, code, shifted ? 2 : 1)) {
+                syms[0] = plain ? KeySym(keysymFor(*plain)) : NoSymbol;
+                if (shifted)
+                    syms[1] = keysymFor(*shifted);
             }
         }
         std::memset(&changes, 0, sizeof changes);
         changes.changed = XkbKeySymsMask;
         changes.first_key_sym = KeyCode(codes.front());
         changes.num_key_syms = codes.back() - codes.front() + 1;
-        drainEvents();
+        handlePending();
+        const unsigned long noticesBefore = m_mapNotices;
         XkbChangeMap(m_dpy, xkb, &changes);
         XkbFreeKeyboard(xkb, 0, True);
         m_mapChanged = true;
-        waitForMappingNotice();
-    }
-
-    void drainEvents() {
-        while (XPending(m_dpy)) {
-            XEvent ev;
-            XNextEvent(m_dpy, &ev);
-        }
+        waitForMappingNotice(noticesBefore);
     }
 
     /// The server tells every client of a map change as it makes it; once our own notice is
     /// here, the others' are on their way ahead of any key we send from now on.
-    void waitForMappingNotice() {
+    void waitForMappingNotice(unsigned long noticesBefore) {
         XSync(m_dpy, False);
         const auto deadline = Clock::now() + kMappingNotifyTimeout;
         for (;;) {
-            while (XPending(m_dpy)) {
-                XEvent ev;
-                XNextEvent(m_dpy, &ev);
-                if (ev.type == MappingNotify) {
-                    XRefreshKeyboardMapping(&ev.xmapping);
-                    return;
-                }
-                if (ev.type == m_xkbEventBase &&
-                    reinterpret_cast<XkbAnyEvent*>(&ev)->xkb_type == XkbMapNotify)
-                    return;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            handlePending();
+            if (m_mapNotices != noticesBefore)
+                return;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left <= 0ms)
                 return;
             pollfd pfd{ConnectionNumber(m_dpy), POLLIN, 0};
@@ -318,7 +481,6 @@ private:
     }
 
     void restoreMap() {
-        m_restoreTimer.stop();
         if (!m_mapChanged)
             return;
         m_spare.clear();
@@ -335,7 +497,7 @@ private:
         // Modifier keys held through XTest (by another program) can be released by us.
         char keys[32] = {};
         XQueryKeymap(m_dpy, keys);
-        for (KeyCode code : modifierCodes())
+        for (KeyCode code : m_modifiers)
             if (keys[code / 8] & (1 << (code % 8)))
                 XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
         XkbStateRec st{};
@@ -347,7 +509,7 @@ private:
         }
         if (st.latched_mods)
             XkbLatchModifiers(m_dpy, XkbUseCoreKbd, st.latched_mods, 0);
-        saved.clearedLocks = st.locked_mods & ~modifierMaskOf(XK_Num_Lock);
+        saved.clearedLocks = st.locked_mods & ~m_numLockMask;
         if (saved.clearedLocks)
             XkbLockModifiers(m_dpy, XkbUseCoreKbd, saved.clearedLocks, 0);
         saved.group = st.locked_group;
@@ -363,93 +525,104 @@ private:
             XkbLockGroup(m_dpy, XkbUseCoreKbd, unsigned(saved.group));
     }
 
+    /// Sends the keys as one burst. The caller's event loop gets a turn after each stretch of
+    /// keys while the server works through the next one, so neither waits for the other.
     void send(const std::vector<Stroke>& strokes) {
         bool shiftDown = false;
-        for (const Stroke& s : strokes) {
+        long previous = 0;
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            const Stroke& s = strokes[i];
             if (s.shift != shiftDown && m_shiftCode) {
                 XTestFakeKeyEvent(m_dpy, m_shiftCode, s.shift ? True : False, CurrentTime);
                 shiftDown = s.shift;
             }
             XTestFakeKeyEvent(m_dpy, s.code, True, CurrentTime);
             XTestFakeKeyEvent(m_dpy, s.code, False, CurrentTime);
+            if ((i + 1) % kKeysPerTurn == 0 && i + 1 < strokes.size()) {
+                const long sent = sendMarker();
+                if (previous)
+                    awaitMarker(previous);
+                previous = sent;
+            }
         }
         if (shiftDown)
             XTestFakeKeyEvent(m_dpy, m_shiftCode, False, CurrentTime);
+        XFlush(m_dpy);
     }
 
+    /// Types the characters; a line feed stands for Enter.
     void type(const std::u32string& text) {
-        if (text.empty())
+        if (text.empty() || !open())
             return;
-        m_restoreTimer.stop();
-        const KeyMap map = readMap();
+        const KeyMap map = keyMap();
         findSpareCodes(map);
         const auto index = strokesOnMap(map);
-        const auto onMap = [&](char32_t c) { return index.count(keysymFor(c)) > 0; };
+        const auto returnKey = index.find(XK_Return);
+        const auto onMap = [&](char32_t c) {
+            return c == U'\n' || index.count(keysymFor(c)) > 0;
+        };
         const KeyboardState saved = clearKeyboardState();
         for (const std::u32string& piece : splitForSpareKeys(text, onMap, m_spare.capacity())) {
             const std::u32string missing = missingCharacters(piece, onMap);
             std::vector<int> wasBound;
             for (int code : m_spare.codes())
-                if (m_spare.charOn(code))
+                if (m_spare.charOn(code, 0) || m_spare.charOn(code, 1))
                     wasBound.push_back(code);
             const std::vector<int> changed = m_spare.bind(missing);
             if (!changed.empty()) {
-                // A code that changes its character may still have keys of ours on their way
-                // to the client; give it time to read them first.
                 const bool rebinds = std::any_of(changed.begin(), changed.end(), [&](int c) {
                     return std::find(wasBound.begin(), wasBound.end(), c) != wasBound.end();
                 });
                 if (rebinds) {
                     XSync(m_dpy, False);
-                    std::this_thread::sleep_until(m_lastKeysSent + kPieceSettle);
+                    std::this_thread::sleep_until(m_lastKeysSent + kRebindSettle);
                 }
                 writeSpareCodes();
             }
             std::vector<Stroke> strokes;
             strokes.reserve(piece.size());
             for (char32_t c : piece) {
-                if (const auto it = index.find(keysymFor(c)); it != index.end())
+                if (c == U'\n') {
+                    if (returnKey != index.end())
+                        strokes.push_back(returnKey->second);
+                } else if (const auto it = index.find(keysymFor(c)); it != index.end()) {
                     strokes.push_back(it->second);
-                else if (const auto code = m_spare.codeFor(c))
-                    strokes.push_back({KeyCode(*code), false});
+                } else if (const auto key = m_spare.keyFor(c)) {
+                    strokes.push_back({KeyCode(key->code), key->level == 1});
+                }
                 // else: the server has no spare code at all; the character cannot be typed
             }
             send(strokes);
-            XFlush(m_dpy);
             m_lastKeysSent = Clock::now();
         }
         restoreKeyboardState(saved);
         XFlush(m_dpy);
-        if (m_mapChanged)
-            m_restoreTimer.start();
     }
 
-    Display* m_dpy;
-    int m_xkbEventBase;
+    std::string m_name;
+    Display* m_dpy = nullptr;
+    bool m_openFailed = false;
+    int m_xkbEventBase = 0;
+    Window m_marker = None;
+    long m_markerSent = 0, m_markerSeen = 0;
+
+    std::optional<KeyMap> m_map;
+    std::vector<KeyCode> m_modifiers;
+    unsigned m_numLockMask = 0;
+    KeyCode m_shiftCode = 0;
+    unsigned long m_mapNotices = 0;
     SpareKeys m_spare;
     bool m_mapChanged = false;
     Clock::time_point m_lastKeysSent{};
-    KeyCode m_shiftCode = 0;
-    QTimer m_restoreTimer;
+
+    PixelPoint m_target;
+    bool m_holding = false;
+    bool m_leftDownInHold = false;
+    std::vector<PixelPoint> m_pressed;
 };
 
 } // namespace
 
 std::unique_ptr<Desktop> createX11Desktop(const char* displayName) {
-    if (g_display)
-        return nullptr; // one at a time: the error handler knows one connection
-    int xkbEvent = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
-    Display* dpy = XkbOpenDisplay(displayName, &xkbEvent, &xkbError, &major, &minor, &reason);
-    if (!dpy)
-        return nullptr;
-    int ev = 0, err = 0, maj = 0, min = 0;
-    if (!XTestQueryExtension(dpy, &ev, &err, &maj, &min)) {
-        XCloseDisplay(dpy);
-        return nullptr;
-    }
-    g_display = dpy;
-    XErrorHandler previous = XSetErrorHandler(ignoreOwnErrors);
-    if (previous != ignoreOwnErrors)
-        g_previousHandler = previous;
-    return std::make_unique<X11Desktop>(dpy, xkbEvent);
+    return std::make_unique<X11Desktop>(displayName ? displayName : "");
 }

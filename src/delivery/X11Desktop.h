@@ -5,6 +5,7 @@
 
 #include <memory>
 
-/// The desktop of an X11 display, worked through XTest on a connection of its own. Returns
-/// nullptr when the display cannot be opened or lacks the XTest or XKB extension.
+/// The desktop of an X11 display, worked through XTest on a connection of its own. The
+/// connection is opened at the first use; should the display then refuse it, or lack the XTest
+/// or XKB extension, the desktop does nothing.
 std::unique_ptr<Desktop> createX11Desktop(const char* displayName);

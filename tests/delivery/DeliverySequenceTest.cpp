@@ -41,12 +41,22 @@ protected:
     /// left the panel at once and the pointer stood at `from`.
     static Ops oneDelivery(const std::string& phrase, int repeat, PixelPoint at = {20, 939},
                            PixelPoint from = {300, 40}) {
-        Ops ops{"cursorPos", "setCursorPos " + std::to_string(at.x) + "," + std::to_string(at.y),
-                "leftDown", "leftUp", "focusOut"};
-        for (int i = 0; i < repeat; ++i)
-            ops.insert(ops.end(), {"type " + phrase, "enter", "waitProcessed"});
-        ops.push_back("setCursorPos " + std::to_string(from.x) + "," + std::to_string(from.y));
-        return ops;
+        return {"hold",
+                "cursorPos",
+                "setCursorPos " + std::to_string(at.x) + "," + std::to_string(at.y),
+                "leftDown",
+                "leftUp",
+                "focusOut",
+                "lines " + phrase + " x" + std::to_string(repeat),
+                "waitProcessed",
+                "setCursorPos " + std::to_string(from.x) + "," + std::to_string(from.y),
+                "release"};
+    }
+    static Ops joined(std::initializer_list<Ops> parts) {
+        Ops all;
+        for (const Ops& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
     }
 };
 
@@ -64,7 +74,7 @@ TEST_F(DeliverySequence, ClicksTheInputLineTypesAndPutsThePointerBack) {
     EXPECT_FALSE(form->delivering());
 }
 
-TEST_F(DeliverySequence, TenTimesButtonsTypeTenLinesAfterOneClick) {
+TEST_F(DeliverySequence, TenTimesButtonsTypeTenLinesInOneBurstAfterOneClick) {
     b("Command46")->click();
     EXPECT_EQ(desktop.ops, oneDelivery(kTms, 10));
     desktop.ops.clear();
@@ -82,21 +92,29 @@ TEST_F(DeliverySequence, WithTheDisplayOnlyBoxTickedNothingReachesTheDesktop) {
 TEST_F(DeliverySequence, TypesOnlyOnceTheFocusHasLeftThePanel) {
     desktop.focusStaysFor = 3;
     b("Command26")->click();
-    const Ops expectedStart{"cursorPos", "setCursorPos 20,939", "leftDown", "leftUp",
-                            "focusIn",   "focusIn",             "focusIn",  "focusOut",
-                            "type " + std::string(kTgl)};
+    const Ops expectedStart{"hold",    "cursorPos", "setCursorPos 20,939", "leftDown",
+                            "leftUp",  "focusIn",   "focusIn",             "focusIn",
+                            "focusOut", "lines " + std::string(kTgl) + " x1"};
     ASSERT_GE(desktop.ops.size(), expectedStart.size());
     EXPECT_EQ(Ops(desktop.ops.begin(), desktop.ops.begin() + long(expectedStart.size())),
               expectedStart);
 }
 
-TEST_F(DeliverySequence, AFocusThatNeverLeavesDelaysTheKeysOnlyBoundedly) {
+TEST_F(DeliverySequence, AFocusThatStaysInThePanelGetsNoKeysAndTheUserIsTold) {
     desktop.focusStaysFor = 1 << 30;
     b("Command26")->click();
-    ASSERT_FALSE(desktop.ops.empty());
-    EXPECT_EQ(desktop.ops.back(), "setCursorPos 300,40");
-    EXPECT_NE(std::find(desktop.ops.begin(), desktop.ops.end(), "type " + std::string(kTgl)),
-              desktop.ops.end());
+    EXPECT_EQ(std::count_if(desktop.ops.begin(), desktop.ops.end(),
+                            [](const std::string& op) { return op.rfind("lines", 0) == 0; }),
+              0);
+    ASSERT_GE(desktop.ops.size(), 2u);
+    EXPECT_EQ(Ops(desktop.ops.end() - 2, desktop.ops.end()),
+              (Ops{"setCursorPos 300,40", "release"}));
+    EXPECT_EQ(form->label("Label2")->text(),
+              QString::fromUtf8("Nichts gesendet: die Eingabezeile hat den Fokus nicht "
+                                "übernommen. Mit PC neu ausrichten?"));
+    EXPECT_EQ(form->heightState(), Form1::HeightState::Message);
+    EXPECT_EQ(form->focusWidget(), b("Command19"));
+    EXPECT_FALSE(form->delivering());
 }
 
 TEST_F(DeliverySequence, APressDuringADeliveryIsDeliveredAfterItInOrder) {
@@ -112,14 +130,34 @@ TEST_F(DeliverySequence, APressDuringADeliveryIsDeliveredAfterItInOrder) {
         }
     };
     b("Command26")->click();
-    Ops expected = oneDelivery(kTgl, 1);
     // Each later one starts from where the first put the pointer back, and returns there.
-    for (const Ops& more : {oneDelivery(kTof, 1), oneDelivery(kTms, 10)})
-        expected.insert(expected.end(), more.begin(), more.end());
-    EXPECT_EQ(desktop.ops, expected);
+    EXPECT_EQ(desktop.ops,
+              joined({oneDelivery(kTgl, 1), oneDelivery(kTof, 1), oneDelivery(kTms, 10)}));
     EXPECT_EQ(desktop.cursor, (PixelPoint{300, 40}));
     EXPECT_FALSE(form->delivering());
     EXPECT_EQ(form->focusWidget(), b("Command19"));
+}
+
+TEST_F(DeliverySequence, PressesHeldWhileTypingArePlayedOnThePanelButtonsUnderThemAfterwards) {
+    const QPoint tof = b("Command27")->mapToGlobal(b("Command27")->rect().center());
+    const QPoint outside = form->mapToGlobal(QPoint(-50, -50));
+    desktop.held = {{tof.x(), tof.y()}, {outside.x(), outside.y()}};
+    b("Command26")->click();
+    EXPECT_EQ(desktop.ops, joined({oneDelivery(kTgl, 1), oneDelivery(kTof, 1)}));
+}
+
+TEST_F(DeliverySequence, KeysReachingThePanelWhileItDeliversPressNothing) {
+    b("Command27")->setFocus();
+    bool typed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op.rfind("lines", 0) == 0 && !typed) {
+            typed = true;
+            QTest::keyClick(b("Command27"), Qt::Key_Space);
+            QTest::keyClick(b("Command27"), Qt::Key_Return);
+        }
+    };
+    b("Command26")->click();
+    EXPECT_EQ(desktop.ops, oneDelivery(kTgl, 1));
 }
 
 TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryClicksThere) {

@@ -6,10 +6,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+
+#include <csignal>
 
 namespace {
 
@@ -18,6 +21,8 @@ protected:
     static inline XSession* session = nullptr;
     static inline QTemporaryDir* dir = nullptr;
     static inline Display* dpy = nullptr; // the test's own view of the server
+    static inline qint64 xtermPid = 0;
+    static inline int xkbEventBase = 0;
 
     static void SetUpTestSuite() {
         session = new XSession;
@@ -28,12 +33,16 @@ protected:
             return;
         }
         // Without a window manager the focus follows the pointer, so the keys go to the xterm.
-        session->spawn(QStringLiteral("xterm"),
+        QProcess& xterm = session->spawn(QStringLiteral("xterm"),
                        {QStringLiteral("-u8"), QStringLiteral("-T"), QStringLiteral("typed"),
                         QStringLiteral("-geometry"), QStringLiteral("100x10+0+0"),
                         QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                         QStringLiteral("exec cat >> '%1'").arg(out())});
+        xtermPid = xterm.processId();
         dpy = XOpenDisplay(session->display().toLocal8Bit().constData());
+        int opcode = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (dpy && XkbQueryExtension(dpy, &opcode, &xkbEventBase, &xkbError, &major, &minor))
+            XkbSelectEvents(dpy, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
         const bool ready = XSession::waitFor(
             [] { return QFile::exists(out()) && !session->windows(QStringLiteral("^typed$")).isEmpty(); },
             20000);
@@ -68,6 +77,11 @@ protected:
             desktop->waitProcessed();
             expected += l + "\n";
         }
+        return typed(expected);
+    }
+
+    /// What reached the client once it has written as much as `expected` (or the time is up).
+    static std::string typed(const std::string& expected) {
         std::string got;
         XSession::waitFor(
             [&] {
@@ -86,6 +100,19 @@ protected:
         std::vector<KeySym> v(syms, syms + (max - min + 1) * per);
         XFree(syms);
         return v;
+    }
+
+    /// How many changes of the keyboard map the server has announced so far.
+    static int mapChanges() {
+        static int seen = 0;
+        XSync(dpy, False);
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == xkbEventBase && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbMapNotify)
+                ++seen;
+        }
+        return seen;
     }
 
     unsigned lockedMods() {
@@ -127,13 +154,83 @@ TEST_F(X11DesktopTest, CapsLockAndAHeldShiftChangeNoLetter) {
     session->xdotool({QStringLiteral("keyup"), QStringLiteral("Shift_L")});
 }
 
-TEST_F(X11DesktopTest, TheKeyboardMapIsPutBackAfterTyping) {
+TEST_F(X11DesktopTest, SpareKeysKeepTheirCharactersForALateReaderAndTheMapIsPutBackAtTheEnd) {
     const std::vector<KeySym> before = keyMap();
-    EXPECT_EQ(typeLines({"° ß ü"}), "° ß ü\n");
-    EXPECT_NE(keyMap(), before); // the spare codes still carry the characters for a while
-    EXPECT_TRUE(XSession::waitFor([&] { return keyMap() == before; }, 10000));
+    // The client reads its keys three seconds after they were sent.
+    ASSERT_EQ(::kill(pid_t(xtermPid), SIGSTOP), 0);
+    desktop->typeLines("Wind is 240° 15 kts", 1);
+    desktop->typeLines("Gruß Q.V.", 1);
+    desktop->waitProcessed();
+    QTest::qWait(3000); // the client's lateness, not a wait for a result
+    ASSERT_EQ(::kill(pid_t(xtermPid), SIGCONT), 0);
+    EXPECT_EQ(typed("Wind is 240° 15 kts\nGruß Q.V.\n"), "Wind is 240° 15 kts\nGruß Q.V.\n");
+    EXPECT_NE(keyMap(), before);
     desktop.reset();
     EXPECT_EQ(keyMap(), before);
+}
+
+TEST_F(X11DesktopTest, ThirtySixMissingCharactersInALongPhraseTakeOneMapChange) {
+    // 24 Greek and 12 Cyrillic letters between ASCII ones: 200 characters, two characters on
+    // each spare code.
+    const std::string missing = "αβγδεζηθικλμνξοπρστυφχψωАБВГДЕЖЗИЙКЛ";
+    std::string text;
+    for (std::size_t i = 0, n = 0; n < 200; ++n) {
+        if (n % 5 == 4 && i < missing.size()) {
+            text += missing.substr(i, 2);
+            i += 2;
+        } else {
+            text += char('a' + n % 26);
+        }
+    }
+    // What the server announces for one change of the map, counted on one character.
+    int changesBefore = mapChanges();
+    EXPECT_EQ(typeLines({"é"}), "é\n");
+    const int oneChange = mapChanges() - changesBefore;
+    ASSERT_GT(oneChange, 0);
+
+    QFile::resize(out(), 0);
+    changesBefore = mapChanges();
+    EXPECT_EQ(typeLines({text}), text + "\n");
+    EXPECT_EQ(mapChanges() - changesBefore, oneChange);
+}
+
+TEST_F(X11DesktopTest, PressesDuringTheHoldReachNoWindowAndAreHandedBack) {
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 400, 300, 100, 100, 0, 0, 0);
+    XSelectInput(dpy, w, ButtonPressMask);
+    XMapRaised(dpy, w);
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+        },
+        5000));
+    const auto pressesOnW = [&] {
+        XSync(dpy, False);
+        std::vector<PixelPoint> got;
+        XEvent e;
+        while (XCheckWindowEvent(dpy, w, ButtonPressMask, &e))
+            got.push_back({e.xbutton.x_root, e.xbutton.y_root});
+        return got;
+    };
+
+    ASSERT_TRUE(desktop->holdPointer());
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("450"),
+                                  QStringLiteral("350"), QStringLiteral("click"),
+                                  QStringLiteral("1")}));
+    // The desktop's own click still reaches the window under the pointer.
+    desktop->setCursorPos({420, 320});
+    desktop->leftDown();
+    desktop->leftUp();
+    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_EQ(desktop->releasePointer(), (std::vector<PixelPoint>{{450, 350}, {420, 320}}));
+    EXPECT_EQ(pressesOnW(), (std::vector<PixelPoint>{{420, 320}}));
+
+    // Without the hold a press goes where the pointer is.
+    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_EQ(pressesOnW(), (std::vector<PixelPoint>{{420, 320}}));
+    EXPECT_TRUE(desktop->releasePointer().empty());
+    XDestroyWindow(dpy, w);
+    desktop->setCursorPos({200, 60}); // back over the xterm, where the keys go
 }
 
 TEST_F(X11DesktopTest, MovesThePointerAndTellsWhereItIs) {

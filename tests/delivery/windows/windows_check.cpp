@@ -112,17 +112,16 @@ void check() {
     if (desktop->keyboardFocusIn(std::uintptr_t(GetDesktopWindow())))
         fail("another window is taken for the focused one");
 
-    // The whole catalogue, each phrase and Enter, with the weather filled in.
+    // The whole catalogue, each phrase and Enter as often as its button sends it, in one
+    // burst per button, with the weather filled in.
     const Weather weather{{{"260", "12", "1013"}, {"270", "08", "1012"}, {"240", "15", "1011"}}};
     std::wstring expected;
     for (const PhraseButton& p : phraseButtons()) {
         const std::string phrase = composePhrase(p, weather);
-        for (int i = 0; i < p.repeat; ++i) {
-            desktop->typeText(phrase);
-            desktop->pressEnter();
-            desktop->waitProcessed();
+        desktop->typeLines(phrase, p.repeat);
+        desktop->waitProcessed();
+        for (int i = 0; i < p.repeat; ++i)
             expected += widen(phrase) + L"\r\n";
-        }
     }
     // Control characters from outside are not typed.
     desktop->typeText("QNH 10\n12\t!");
