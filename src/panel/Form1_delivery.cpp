@@ -4,28 +4,21 @@
 
 #include "DeliveryQueue.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 
-#include <chrono>
-#include <thread>
-
 namespace {
-
-using namespace std::chrono_literals;
-
-// The pause between putting the pointer on the input line and clicking there, so the client
-// sees the pointer arrive before the button goes down.
-constexpr auto kClickPause = 10ms;
 
 // Upper bound of the wait for the keyboard focus to leave the panel after the click. Window
 // managers hand the focus to the clicked window asynchronously, often later than one Timer3
-// tick, and keys sent before that land in the panel. When nothing under the input line takes
-// the focus, the keys go, after this wait, wherever the focus is.
-constexpr int kFocusWaitMs = 500;
+// tick, and a client busy when it is clicked may take it only much later. Keys sent while the
+// focus is still in the panel would land in the panel, so after this wait nothing is typed.
+constexpr int kFocusWaitMs = 2000;
 
 // Upper bound of the Timer3 wait, in case the timer never ticks.
 constexpr int kTickWaitMs = 1000;
@@ -35,8 +28,15 @@ constexpr int kTickWaitMs = 1000;
 const char* const kNoDelivery = "Phrases cannot be typed into other windows on this desktop "
                                 "(that needs X11 or Windows); previews in the title still work.";
 
+// How long after the last delivery keys reaching the panel are still swallowed: keys typed for
+// the client that the window system hands to the panel arrive a moment after they were sent.
+constexpr int kSwallowAfterMs = 100;
+
 const char* const kCalibrationRequest =
     "Bitte Mouse auf Pro-Controller Eingabe Zeile (am Anfang) plazieren, dann RETURN drücken!";
+const char* const kFocusNotTaken =
+    "Nothing was typed: the input line did not take the keyboard focus (point at it again "
+    "with PC).";
 
 /// Processes pending window events for about `ms` milliseconds, sleeping while there are none.
 void pumpFor(int ms) {
@@ -45,15 +45,55 @@ void pumpFor(int ms) {
     loop.exec();
 }
 
+/// Keeps keys from acting in the panel while it delivers: should the focus come back to the
+/// panel mid-phrase, a typed space or Enter would press the button that holds the focus.
+class KeySwallower : public QObject {
+public:
+    explicit KeySwallower(QWidget* panel) : m_panel(panel) {
+        m_off.setSingleShot(true);
+        m_off.setInterval(kSwallowAfterMs);
+        m_off.callOnTimeout([this] { qApp->removeEventFilter(this); });
+    }
+    void on() {
+        m_off.stop();
+        qApp->removeEventFilter(this); // installed once only
+        qApp->installEventFilter(this);
+    }
+    void offSoon() { m_off.start(); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: {
+            auto* w = qobject_cast<QWidget*>(o);
+            return w && (w == m_panel || m_panel->isAncestorOf(w));
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_panel;
+    QTimer m_off;
+};
+
 } // namespace
 
 struct Form1::DeliveryState {
+    explicit DeliveryState(QWidget* panel) : swallower(panel) {}
     DeliveryQueue queue;
+    KeySwallower swallower;
 };
 void Form1::DeliveryStateDeleter::operator()(DeliveryState* s) const { delete s; }
 
 void Form1::initDelivery() {
-    m_deliveryState.reset(new DeliveryState);
+    m_deliveryState.reset(new DeliveryState(this));
+    // The desktop's waits for the window system keep the window alive.
+    m_desktop.whileWaiting = [] { QCoreApplication::processEvents(); };
     Timer3.setInterval(10);
     connect(&Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
     Timer3.start();
@@ -62,14 +102,17 @@ void Form1::initDelivery() {
 bool Form1::delivering() const { return m_deliveryState->queue.running(); }
 
 void Form1::deliver(const std::string& phrase, int repeat) {
-    // A press that comes while a delivery waits for its click is delivered after it, in order;
-    // started inside it, it would take the pointer's place at the input line as the place to
-    // return to.
+    // A press that comes while a delivery runs is delivered after it, in order; started inside
+    // it, it would take the pointer's place at the input line as the place to return to.
     std::optional<DeliveryRequest> request = m_deliveryState->queue.offer({phrase, repeat});
+    if (!request)
+        return;
+    m_deliveryState->swallower.on();
     while (request) {
         deliverOnce(request->phrase, request->repeat);
         request = m_deliveryState->queue.next();
     }
+    m_deliveryState->swallower.offSoon();
 }
 
 void Form1::deliverOnce(const std::string& phrase, int repeat) {
@@ -78,15 +121,41 @@ void Form1::deliverOnce(const std::string& phrase, int repeat) {
         cursorwech();
         return;
     }
+    // From here on the user's presses reach no window: a click on the panel would take the
+    // keyboard focus from the client in the middle of the phrase. They are played on the
+    // panel's buttons once this delivery is done, and so wait their turn.
+    m_desktop.holdPointer();
     retmouse();
     clickpcline();
-    for (int i = 0; i < repeat; ++i) {
-        m_desktop.typeText(phrase);
-        m_desktop.pressEnter();
+    if (focusLeftPanel()) {
+        m_desktop.typeLines(phrase, repeat);
         m_desktop.waitProcessed();
+    } else {
+        showMessage(QString::fromUtf8(kFocusNotTaken));
     }
     m_desktop.setCursorPos(savedCursorPos);
+    const std::vector<PixelPoint> held = m_desktop.releasePointer();
     cursorwech();
+    for (PixelPoint p : held)
+        pressHeld(p);
+}
+
+void Form1::pressHeld(PixelPoint p) {
+    const QPoint local = mapFromGlobal(QPoint(p.x, p.y));
+    auto* b = qobject_cast<QAbstractButton*>(childAt(local));
+    if (b && b->isVisible() && b->isEnabled())
+        b->click();
+}
+
+bool Form1::focusLeftPanel() {
+    QElapsedTimer waited;
+    waited.start();
+    while (m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId()))) {
+        if (waited.elapsed() >= kFocusWaitMs)
+            return false;
+        pumpFor(2);
+    }
+    return true;
 }
 
 void Form1::sayNoDelivery() {
@@ -100,8 +169,9 @@ void Form1::retmouse() {
 }
 
 void Form1::clickpcline() {
+    // The pause before the click only has to let the pointer arrive: setCursorPos returns once
+    // the window system reports it there.
     m_desktop.setCursorPos(inputLinePos);
-    std::this_thread::sleep_for(kClickPause);
     m_desktop.leftDown();
     m_desktop.leftUp();
     tickSeen = false;
@@ -110,11 +180,6 @@ void Form1::clickpcline() {
     waited.start();
     while (!tickSeen && waited.elapsed() < kTickWaitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // Then until the click has taken the focus away from the panel.
-    waited.restart();
-    while (m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId())) &&
-           waited.elapsed() < kFocusWaitMs)
-        pumpFor(2);
 }
 
 void Form1::Timer3_Timer() {

@@ -110,8 +110,8 @@ TEST_F(DeliverySequence, AFocusThatStaysInThePanelGetsNoKeysAndTheUserIsTold) {
     EXPECT_EQ(Ops(desktop.ops.end() - 2, desktop.ops.end()),
               (Ops{"setCursorPos 300,40", "release"}));
     EXPECT_EQ(form->label("Label2")->text(),
-              QString::fromUtf8("Nichts gesendet: die Eingabezeile hat den Fokus nicht "
-                                "übernommen. Mit PC neu ausrichten?"));
+              QStringLiteral("Nothing was typed: the input line did not take the keyboard focus "
+                             "(point at it again with PC)."));
     EXPECT_EQ(form->heightState(), Form1::HeightState::Message);
     EXPECT_EQ(form->focusWidget(), b("Command19"));
     EXPECT_FALSE(form->delivering());

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A desktop that writes down every operation, one line each, for tests of the delivery
@@ -15,6 +16,8 @@ public:
     PixelPoint cursor{300, 40};
     /// How many more focus queries find the focus still in the panel.
     int focusStaysFor = 0;
+    /// The presses the next releasePointer() hands back, as if made while the pointer was held.
+    std::vector<PixelPoint> held;
     std::function<void(const std::string&)> onOp;
 
     PixelPoint cursorPos() override {
@@ -29,6 +32,9 @@ public:
     void leftUp() override { record("leftUp"); }
     void typeText(std::string_view utf8) override { record("type " + std::string(utf8)); }
     void pressEnter() override { record("enter"); }
+    void typeLines(std::string_view utf8, int times) override {
+        record("lines " + std::string(utf8) + " x" + std::to_string(times));
+    }
     void waitProcessed() override { record("waitProcessed"); }
     bool keyboardFocusIn(std::uintptr_t) override {
         const bool in = focusStaysFor > 0;
@@ -36,6 +42,14 @@ public:
             --focusStaysFor;
         record(in ? "focusIn" : "focusOut");
         return in;
+    }
+    bool holdPointer() override {
+        record("hold");
+        return true;
+    }
+    std::vector<PixelPoint> releasePointer() override {
+        record("release");
+        return std::exchange(held, {});
     }
 
 private:
