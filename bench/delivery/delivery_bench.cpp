@@ -96,14 +96,14 @@ double worstPong(const std::vector<DeliveryWatch::Pong>& pongs, Clock::time_poin
 }
 
 struct Phases {
-    double click = 0, focus = 0, lastKey = 0, handOver = 0;
+    double click = 0, focus = 0, firstKey = 0, lastKey = 0, handOver = 0;
 };
 
 /// The phases of the press that began at `t0` and ended at `end`, from the watch's events.
 Phases phasesOf(const std::vector<DeliveryWatch::Event>& events, Clock::time_point t0,
                 Clock::time_point end) {
     Phases p;
-    std::optional<Clock::time_point> click, focus, key;
+    std::optional<Clock::time_point> click, focus, firstKey, key;
     for (const auto& e : events) {
         if (e.t < t0 || e.t > end)
             continue;
@@ -111,8 +111,11 @@ Phases phasesOf(const std::vector<DeliveryWatch::Event>& events, Clock::time_poi
             click = e.t;
         else if (e.kind == DeliveryWatch::Kind::Focus && click && !focus)
             focus = e.t;
-        else if (e.kind == DeliveryWatch::Kind::Key)
+        else if (e.kind == DeliveryWatch::Kind::Key) {
             key = e.t;
+            if (!firstKey)
+                firstKey = e.t;
+        }
     }
     if (click)
         p.click = msBetween(t0, *click);
@@ -120,6 +123,8 @@ Phases phasesOf(const std::vector<DeliveryWatch::Event>& events, Clock::time_poi
         p.focus = msBetween(t0, *focus);
     if (key)
         p.lastKey = msBetween(t0, *key);
+    if (firstKey)
+        p.firstKey = msBetween(t0, *firstKey);
     if (click && focus)
         p.handOver = msBetween(*click, *focus);
     return p;
@@ -178,8 +183,9 @@ int main(int argc, char** argv) {
 
     std::printf("delivery: press (the release of an XTest click) to the last character in "
                 "xterm, median of %d runs\n", runs);
-    std::printf("%-10s %5s %9s %9s %7s | %7s %7s %8s | %9s %9s\n", "button", "chars", "panel ms",
-                "xdo ms", "ratio", "click", "focus", "last key", "wrong pnl", "wrong xdo");
+    std::printf("%-10s %5s %9s %9s %7s | %6s %6s %6s %6s | %9s %9s\n", "button", "chars",
+                "panel ms", "xdo ms", "ratio", "click", "focus", "key 1", "last", "wrong pnl",
+                "wrong xdo");
     std::vector<double> handOvers;
     double capLate = 0;
     for (const PhraseButton* p : rows) {
@@ -187,7 +193,7 @@ int main(int argc, char** argv) {
         std::string expected;
         for (int i = 0; i < p->repeat; ++i)
             expected += phrase + "\n";
-        std::vector<double> panelMs, xdoMs, click, focus, lastKey;
+        std::vector<double> panelMs, xdoMs, click, focus, firstKey, lastKey;
         std::size_t panelWrong = 0, xdoWrong = 0;
         for (int r = 0; r < runs; ++r) {
             // The panel: one press, played on our own connection; the button acts on release.
@@ -207,6 +213,7 @@ int main(int argc, char** argv) {
             const Phases ph = phasesOf(watch.events(), t0, end);
             click.push_back(ph.click);
             focus.push_back(ph.focus);
+            firstKey.push_back(ph.firstKey);
             lastKey.push_back(ph.lastKey);
             handOvers.push_back(ph.handOver);
             if (p->repeat > 1)
@@ -231,15 +238,16 @@ int main(int argc, char** argv) {
             xdoWrong += wrongCharacters(expected, s.contents(kOut));
         }
         const double pm = median(panelMs), xm = median(xdoMs);
-        std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %7.1f %7.1f %8.1f | %9zu %9zu\n",
+        std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %6.1f %6.1f %6.1f %6.1f | %9zu %9zu\n",
                     std::string(p->name).c_str(), characters(expected).size(), pm, xm,
-                    xm > 0 ? pm / xm : 0.0, median(click), median(focus), median(lastKey),
-                    panelWrong, xdoWrong);
+                    xm > 0 ? pm / xm : 0.0, median(click), median(focus), median(firstKey),
+                    median(lastKey), panelWrong, xdoWrong);
     }
     XCloseDisplay(dpy);
-    std::printf("ratio = panel time / xdotool time; click, focus, last key = ms from the press "
-                "until the click on the input line, the client's focus, the last key; wrong = "
-                "characters that differ, are missing or extra, summed over all runs\n");
+    std::printf("ratio = panel time / xdotool time; click, focus, key 1, last = ms from the "
+                "press until the click on the input line, the client's focus, the first and the "
+                "last key; wrong = characters that differ, are missing or extra, summed over "
+                "all runs\n");
     std::printf("focus hand-over by the window manager (click to focus, the floor): median "
                 "%.2f ms\n", median(handOvers));
     std::printf("event loop: worst answer to a ping every 5 ms, during 10 X CAPP %.1f ms, with "
