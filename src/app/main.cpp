@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "BuiltinProfile.h"
+#include "CloseOnSignal.h"
 #include "DesktopFactory.h"
 #include "DisplayChoice.h"
 #include "Form1.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
                                  .arg(unsafeBeside));
     }
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit);
+    closeOnSignal(form);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepOutOfTaskbar(form);
     form.show();

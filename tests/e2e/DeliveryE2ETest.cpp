@@ -9,6 +9,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #ifndef PULT_BINARY
 #error "PULT_BINARY must name the panel's executable"
 #endif
@@ -126,6 +132,40 @@ TEST_F(DeliveryE2E, TenTimesTmsGivesTenLinesAfterOneClick) {
     // Nothing more comes after the tenth.
     QThread::msleep(300);
     EXPECT_EQ(s->contents(kFirst), expected);
+}
+
+TEST_F(DeliveryE2E, ASecondPressWhileTenLinesAreTypedWaitsItsTurnAndTakesNoFocus) {
+    // The user's presses come from a connection of the test's own, timed from the release
+    // that starts "10 X CAPP".
+    Display* user = XOpenDisplay(s->x.display().toLocal8Bit().constData());
+    ASSERT_NE(user, nullptr);
+    const auto pressAt = [&](QPoint p, bool release) {
+        XTestFakeMotionEvent(user, -1, p.x(), p.y(), CurrentTime);
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        if (release)
+            XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XSync(user, False);
+    };
+    const PhraseButton& capp = *findPhraseButton("Command47");
+    const PhraseButton& tgl = *findPhraseButton("Command26");
+    std::string expected;
+    for (int i = 0; i < capp.repeat; ++i)
+        expected += composePhrase(capp, kWeather) + "\n";
+    expected += composePhrase(tgl, kWeather) + "\n";
+    for (const int afterMs : {3, 15}) {
+        SCOPED_TRACE("second press " + std::to_string(afterMs) + " ms after the first");
+        s->empty(kFirst);
+        pressAt(s->centre("Command47"), false);
+        const auto released = std::chrono::steady_clock::now();
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XFlush(user);
+        std::this_thread::sleep_until(released + std::chrono::milliseconds(afterMs));
+        pressAt(s->centre("Command26"), true);
+        s->waitSize(kFirst, expected.size());
+        QThread::msleep(300); // nothing more comes: no key pressed anything in the panel
+        EXPECT_EQ(s->contents(kFirst), expected);
+    }
+    XCloseDisplay(user);
 }
 
 TEST_F(DeliveryE2E, AfterCalibrationTheNextPhraseGoesToTheClientUnderThePointer) {

@@ -18,6 +18,7 @@ public:
     XSession x;
     QTemporaryDir dir;
     QString panel; // the panel's window id
+    QProcess* process = nullptr; // the panel's
 
     /// Starts the server, openbox and the panel (a copy of it in a folder of its own, so no
     /// saved position from another run moves it). Returns an error text, empty on success.
@@ -28,7 +29,7 @@ public:
         const QString copy = dir.filePath(QStringLiteral("pult"));
         if (!QFile::copy(pultPath, copy))
             return QStringLiteral("cannot copy ") + pultPath;
-        x.spawn(copy, pultArgs);
+        process = &x.spawn(copy, pultArgs);
         if (!XSession::waitFor([&] { return !(panel = findPanel()).isEmpty(); }, 20000))
             return QStringLiteral("the panel did not come up");
         return {};
