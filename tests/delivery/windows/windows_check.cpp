@@ -73,27 +73,18 @@ std::wstring editText() {
 void check() {
     std::unique_ptr<Desktop> desktop = createWindowsDesktop();
 
-    // The pointer goes where it is told, and says where it is.
-    for (PixelPoint p : {PixelPoint{123, 45}, PixelPoint{20, 300}, PixelPoint{400, 200}}) {
-        desktop->setCursorPos(p);
-        const PixelPoint got = desktop->cursorPos();
-        if (got != p) {
-            std::printf("pointer put at %d,%d is at %d,%d\n", int(p.x), int(p.y), int(got.x), int(got.y));
-            fail("the pointer is not where it was put");
-        }
-        POINT q{};
-        GetCursorPos(&q);
-        if (q.x != p.x || q.y != p.y)
-            fail("GetCursorPos disagrees with the backend");
-    }
-
+    // The clicks come first. Under wine each pointer move goes out to the X server and comes back
+    // as a motion event; a late one from an earlier move, arriving between button down and up,
+    // would carry the click off the button.
     // One left click on the button is one click.
     const POINT b = centreOf(g_button);
     desktop->setCursorPos({b.x, b.y});
     desktop->leftDown();
     desktop->leftUp();
-    if (!waitFor([] { return g_clicks.load() == 1; }))
+    if (!waitFor([] { return g_clicks.load() == 1; })) {
+        std::printf("the button took %d clicks\n", g_clicks.load());
         fail("the button did not take exactly one click");
+    }
 
     // A click into the edit control gives it the focus; the window is in the foreground.
     const POINT e = centreOf(g_edit);
@@ -111,6 +102,20 @@ void check() {
         fail("the window holding the focus is not seen as holding it");
     if (desktop->keyboardFocusIn(std::uintptr_t(GetDesktopWindow())))
         fail("another window is taken for the focused one");
+
+    // The pointer goes where it is told, and says where it is.
+    for (PixelPoint p : {PixelPoint{123, 45}, PixelPoint{20, 300}, PixelPoint{400, 200}}) {
+        desktop->setCursorPos(p);
+        const PixelPoint got = desktop->cursorPos();
+        if (got != p) {
+            std::printf("pointer put at %d,%d is at %d,%d\n", int(p.x), int(p.y), int(got.x), int(got.y));
+            fail("the pointer is not where it was put");
+        }
+        POINT q{};
+        GetCursorPos(&q);
+        if (q.x != p.x || q.y != p.y)
+            fail("GetCursorPos disagrees with the backend");
+    }
 
     // The whole catalogue, each phrase and Enter as often as its button sends it, in one
     // burst per button, with the weather filled in.
