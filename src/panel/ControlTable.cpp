@@ -64,27 +64,22 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {"Line2", Line, "", {3675, 0, 30, 945}, {}, Plain, kBlack},
     {"Line3", Line, "", {5040, 0, 30, 945}, {}, Plain, kDarkGrey},
 
-    // Runway designators, hidden until a direction view shows them.
-    {"Label3", Label, "  08R         08R          08L          08L          08L",
-     {315, 220, 3795, 225}, {}, Designators},
-    {"Label4", Label, "  09R         09R          09R         09R          09R",
-     {315, 470, 3795, 225}, {}, Designators},
-    {"Label5", Label, "  07R         07R          07R         07R          07R",
-     {315, 730, 3795, 225}, {}, Designators},
-    {"Label6", Label, "  26L          26L          26R          26R          26R",
-     {0, 220, 3795, 225}, {}, Designators},
-    {"Label7", Label, "  27L          27L          27L           27L          27L",
-     {0, 470, 3795, 225}, {}, Designators},
-    {"Label8", Label, "  25L          25L          25L           25L          25L",
-     {0, 730, 3795, 225}, {}, Designators},
+    // Runway designators, hidden until a direction view shows them; their captions, like those
+    // of the contact column and the extra row, come from the profile.
+    {"Label3", Label, "", {315, 220, 3795, 225}, {}, Designators},
+    {"Label4", Label, "", {315, 470, 3795, 225}, {}, Designators},
+    {"Label5", Label, "", {315, 730, 3795, 225}, {}, Designators},
+    {"Label6", Label, "", {0, 220, 3795, 225}, {}, Designators},
+    {"Label7", Label, "", {0, 470, 3795, 225}, {}, Designators},
+    {"Label8", Label, "", {0, 730, 3795, 225}, {}, Designators},
 
     // Contact column.
-    {"Command26", Button, "TGL", {3780, 210, 540, 225}},
-    {"Command27", Button, "TOF", {3780, 460, 540, 225}},
-    {"Command28", Button, "SCH", {3780, 720, 540, 225}},
-    {"Command29", Button, "APP", {4410, 210, 540, 225}},
-    {"Command30", Button, "CTR", {4410, 460, 540, 225}},
-    {"Command31", Button, "UNI", {4410, 720, 540, 225}},
+    {"Command26", Button, "", {3780, 210, 540, 225}},
+    {"Command27", Button, "", {3780, 460, 540, 225}},
+    {"Command28", Button, "", {3780, 720, 540, 225}},
+    {"Command29", Button, "", {4410, 210, 540, 225}},
+    {"Command30", Button, "", {4410, 460, 540, 225}},
+    {"Command31", Button, "", {4410, 720, 540, 225}},
 
     // Calibration column.
     {"Command32", Button, "PC", {5145, 210, 435, 280}, "Auf Pro-Controller Eingabezeile ausrichten"},
@@ -97,11 +92,11 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {"Label2", Label, "", {105, 945, 5790, 435}, {}, BlueBold},
 
     // Extra row.
-    {"Command46", Button, "10 X TMS", {105, 1470, 855, 330}},
-    {"Command47", Button, "10 X CAPP", {1050, 1470, 960, 330}},
-    {"Command49", Button, "1 X TMS", {2100, 1470, 855, 330}},
-    {"Command50", Button, "1 X TMC", {3045, 1470, 855, 330}},
-    {"Command51", Button, "Hi,online", {3990, 1470, 855, 330}},
+    {"Command46", Button, "", {105, 1470, 855, 330}},
+    {"Command47", Button, "", {1050, 1470, 960, 330}},
+    {"Command49", Button, "", {2100, 1470, 855, 330}},
+    {"Command50", Button, "", {3045, 1470, 855, 330}},
+    {"Command51", Button, "", {3990, 1470, 855, 330}},
     {"Command48", Button, "Back", {4935, 1470, 960, 330}},
 
     // Lower area, never in view.

@@ -95,6 +95,13 @@ TEST_F(Form1Test, CaptionsTooltipsAndLook) {
     EXPECT_TRUE(form->label("Label1")->font().bold());
     EXPECT_EQ(form->label("Label2")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(form->label("Label10")->text().isEmpty());
+    // The built-in profile's captions and designators.
+    EXPECT_EQ(b("Command26")->text(), "TGL");
+    EXPECT_EQ(b("Command31")->text(), "UNI");
+    EXPECT_EQ(b("Command47")->text(), "10 X CAPP");
+    EXPECT_EQ(b("Command51")->text(), "Hi,online");
+    EXPECT_EQ(form->label("Label3")->text(), "  08R         08R          08L          08L          08L");
+    EXPECT_EQ(form->label("Label8")->text(), "  25L          25L          25L           25L          25L");
 }
 
 TEST_F(Form1Test, StartsCompactWithStartupCaptionAndEveryGridButton) {
