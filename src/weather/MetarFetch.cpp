@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "MetarFetch.h"
+#include "ConnectionCut.h"
 #include "MetarSettings.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -98,6 +100,7 @@ void MetarFetch::fetchNext() {
         // Never from HTTPS down to HTTP, whatever the service answers.
         m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     }
+    notePeer(request.url());
     m_reply = m_manager->get(request);
     // What Qt holds for us is bounded too; beyond it Qt stops reading from the connection.
     m_reply->setReadBufferSize(kMaxBodyBytes + 1);
@@ -119,6 +122,19 @@ void MetarFetch::fetchNext() {
     connect(reply, &QNetworkReply::finished, this, &MetarFetch::transferEnded);
 }
 
+void MetarFetch::notePeer(const QUrl& url) {
+    m_peerPort = quint16(url.port(url.scheme().toLower() == u"https" ? 443 : 80));
+    m_peer.clear();
+    if (const QHostAddress literal(url.host()); !literal.isNull()) {
+        m_peer = {literal};
+        return;
+    }
+    m_peerLookup = QHostInfo::lookupHost(url.host(), this, [this](const QHostInfo& info) {
+        if (info.lookupId() == m_peerLookup)
+            m_peer = info.addresses();
+    });
+}
+
 void MetarFetch::abandon(FetchFailure why) {
     if (m_abandoned || !m_reply)
         return;
@@ -129,6 +145,8 @@ void MetarFetch::abandon(FetchFailure why) {
     // until its network thread is idle again, up to seconds; the panel must not wait with it.
     QNetworkAccessManager* old = m_manager;
     m_manager = nullptr;
+    // Before the next transfer opens a connection of its own to the same service.
+    cutConnections(m_peer, m_peerPort);
     m_reply->abort(); // ends in transferEnded, which starts the next airport's transfer
     if (old)
         retire(old);

@@ -6,6 +6,8 @@
 #include "MetarSettings.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -61,6 +63,8 @@ private:
     void fetchNext();
     void abandon(FetchFailure why);
     void retire(QNetworkAccessManager* manager);
+    /// Notes where a transfer's connection goes, to cut it should the transfer be abandoned.
+    void notePeer(const QUrl& url);
     void transferEnded();
     FetchResult resultOf(QNetworkReply* reply);
     int timeoutSeconds() const;
@@ -71,6 +75,9 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
     QThread m_reaper; ///< where abandoned managers are deleted
+    QList<QHostAddress> m_peer; ///< the service's addresses, for the running transfer
+    quint16 m_peerPort = 0;
+    int m_peerLookup = -1;
     QByteArray m_body;
     std::optional<FetchFailure> m_abandoned; ///< why this side gave the transfer up
     bool m_busy = false;

@@ -71,6 +71,8 @@ void LoopbackHttpServer::pump(QTcpSocket* socket, const QByteArray& unit) {
             socket->write(batch);
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    ++m_streaming;
+    connect(socket, &QTcpSocket::disconnected, this, [this] { --m_streaming; });
     more();
 }
 

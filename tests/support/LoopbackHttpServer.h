@@ -69,6 +69,9 @@ public:
     void setResponse(const QByteArray& target, Response response);
     void clearResponses() { m_responses.clear(); }
 
+    /// How many endless answers are still being sent, to a client that has not hung up.
+    int streaming() const { return m_streaming; }
+
     /// The request targets received so far, oldest first.
     const QList<QByteArray>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -82,4 +85,5 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Response> m_responses;
     QList<QByteArray> m_requests;
+    int m_streaming = 0;
 };

@@ -148,6 +148,24 @@ TEST_F(MetarFetchTest, AFailedTransferBringsItsReasonAndTheSequenceMovesOn) {
     }
 }
 
+TEST_F(MetarFetchTest, AnAbandonedEndlessAnswerHasItsConnectionCut) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "connections are cut only where the process can list its sockets";
+#endif
+    // Qt's network thread would otherwise go on reading endless header lines at full speed,
+    // growing without bound, long after the transfer was given up.
+    for (const Response& endless : {Response::endlessHeaders(), Response::endlessChunks()}) {
+        SCOPED_TRACE(endless.endless == Response::Endless::Headers ? "headers" : "chunks");
+        answerAll();
+        answer("EDDI", endless);
+        MetarFetch fetch(settings());
+        Round round;
+        ASSERT_TRUE(run(fetch, round));
+        ASSERT_TRUE(round.failures[1].has_value());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.streaming() == 0; }, 10000));
+    }
+}
+
 TEST_F(MetarFetchTest, RefusedConnectionsTlsFailuresAndUnusableAddressesEndTheSequence) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
