@@ -130,6 +130,89 @@ Phases phasesOf(const std::vector<DeliveryWatch::Event>& events, Clock::time_poi
     return p;
 }
 
+/// Presses the button at `p` on the bench's own connection; returns when it was released,
+/// which is when the panel acts.
+Clock::time_point press(Display* dpy, QPoint p) {
+    XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    QThread::msleep(50);
+    const auto t0 = Clock::now();
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    return t0;
+}
+
+/// Starts a panel (the program, or the probe) with a client and the extra row in view.
+QString startPanel(PanelSession& s, const QString& binary, const QStringList& args) {
+    QString error = s.start(binary, args);
+    if (error.isEmpty())
+        error = s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut);
+    if (error.isEmpty() &&
+        !XSession::waitFor([&] { return !s.title().startsWith(u"Aktive RWY"); }, 30000))
+        error = QStringLiteral("the first fetch did not end");
+    if (!error.isEmpty())
+        return error;
+    // The extra row, by a double-click on the top left spot.
+    s.clickAt(s.x.geometry(s.panel).topLeft() + QPoint(3, 8), 2);
+    XSession::waitFor([&] { return s.clientHeight() == twipsToPixels(kExtraHeightTwips); }, 10000);
+    return {};
+}
+
+struct Lateness {
+    double idle = 0, delivering = 0;
+};
+
+/// The worst lateness of a 5 ms timer in the panel's own event loop, with nothing to deliver
+/// and while 10 X CAPP is typed, from the probe: the panel's window and delivery with such a
+/// timer beside them.
+std::optional<Lateness> loopLateness(int runs, const std::string& expected) {
+    PanelSession s;
+    if (!startPanel(s, QStringLiteral(LOOP_PROBE), {s.dir.filePath(QStringLiteral("pos.txt"))})
+             .isEmpty())
+        return std::nullopt;
+    Display* dpy = XOpenDisplay(s.x.display().toLocal8Bit().constData());
+    if (!dpy)
+        return std::nullopt;
+    struct Late {
+        double ms, at;
+    };
+    std::vector<Late> late;
+    const auto collect = [&] {
+        const QList<QByteArray> lines = s.process->readAllStandardOutput().split('\n');
+        for (const QByteArray& l : lines) {
+            const QList<QByteArray> w = l.split(' ');
+            if (w.size() == 3 && w[0] == "late")
+                late.push_back({w[1].toDouble(), w[2].toDouble()});
+        }
+    };
+    const auto worst = [&](Clock::time_point from, Clock::time_point to) {
+        const double a = std::chrono::duration<double, std::milli>(from.time_since_epoch()).count();
+        const double b = std::chrono::duration<double, std::milli>(to.time_since_epoch()).count();
+        double w = 0;
+        for (const Late& l : late)
+            if (l.at >= a && l.at <= b)
+                w = std::max(w, l.ms);
+        return w;
+    };
+    Lateness result;
+    s.process->readAllStandardOutput();
+    const auto idleFrom = Clock::now();
+    XSession::waitFor([] { return false; }, 1500);
+    collect();
+    result.idle = worst(idleFrom, Clock::now());
+    for (int r = 0; r < runs; ++r) {
+        s.empty(kOut);
+        const auto t0 = press(dpy, s.centre("Command47"));
+        const auto end = waitDelivered(s, expected.size(), [] { return true; });
+        XSession::waitFor([] { return false; }, 100);
+        collect();
+        result.delivering = std::max(result.delivering, worst(t0, end));
+    }
+    XCloseDisplay(dpy);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,12 +221,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     PanelSession s;
-    QString error = s.start(QStringLiteral(PULT_BINARY),
-                            {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
-    if (error.isEmpty())
-        error = s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut);
-    if (error.isEmpty() && !XSession::waitFor([&] { return !s.title().startsWith(u"Aktive RWY"); }, 30000))
-        error = QStringLiteral("the first fetch did not end");
+    QString error = startPanel(
+        s, QStringLiteral(PULT_BINARY),
+        {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
     const QByteArray display = s.x.display().toLocal8Bit();
     Display* dpy = error.isEmpty() ? XOpenDisplay(display.constData()) : nullptr;
     DeliveryWatch watch;
@@ -155,9 +235,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "delivery_bench: %s\n", qPrintable(error));
         return 1;
     }
-    // The extra row, by a double-click on the top left spot.
-    s.clickAt(s.x.geometry(s.panel).topLeft() + QPoint(3, 8), 2);
-    XSession::waitFor([&] { return s.clientHeight() == twipsToPixels(kExtraHeightTwips); }, 10000);
 
     // The event loop with nothing to deliver.
     const auto idleFrom = Clock::now();
@@ -198,14 +275,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             // The panel: one press, played on our own connection; the button acts on release.
             s.empty(kOut);
-            const QPoint button = s.centre(p->name);
-            XTestFakeMotionEvent(dpy, -1, button.x(), button.y(), CurrentTime);
-            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-            XSync(dpy, False);
-            QThread::msleep(50);
-            const auto t0 = Clock::now();
-            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-            XFlush(dpy);
+            const auto t0 = press(dpy, s.centre(p->name));
             const auto end = waitDelivered(s, expected.size(), [] { return true; });
             panelMs.push_back(msBetween(t0, end));
             panelWrong += wrongCharacters(expected, s.contents(kOut));
@@ -250,7 +320,20 @@ int main(int argc, char** argv) {
                 "all runs\n");
     std::printf("focus hand-over by the window manager (click to focus, the floor): median "
                 "%.2f ms\n", median(handOvers));
-    std::printf("event loop: worst answer to a ping every 5 ms, during 10 X CAPP %.1f ms, with "
-                "nothing to deliver %.1f ms\n", capLate, idleLate);
+    std::printf("window system: worst answer of the panel to a ping every 5 ms (through the X "
+                "server), during 10 X CAPP %.1f ms, with nothing to deliver %.1f ms\n",
+                capLate, idleLate);
+    watch.stop();
+    s.x.stop();
+
+    std::string capp;
+    for (int i = 0; i < rows[0]->repeat; ++i)
+        capp += composePhrase(*rows[0], none) + "\n";
+    if (const auto loop = loopLateness(runs, capp))
+        std::printf("event loop: worst lateness of a 5 ms timer in the panel, during 10 X CAPP "
+                    "%.1f ms, with nothing to deliver %.1f ms\n",
+                    loop->delivering, loop->idle);
+    else
+        std::printf("event loop: the probe did not come up\n");
     return 0;
 }

@@ -79,6 +79,10 @@ struct Sample {
     long rss;
 };
 
+// The window may change its size between asking for its size and for its picture; the picture
+// request then fails, and is simply asked again on the next round.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 // Whether the window shows anything yet: a fresh window of ours is all black until the program
 // has drawn its first frame into it.
 bool painted(Display* dpy, Window w) {
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     pid_t xvfb = 0;
     const std::string display = startXvfb(xvfb);
     Display* dpy = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+    XSetErrorHandler(ignoreErrors);
     if (!dpy) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;

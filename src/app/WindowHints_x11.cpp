@@ -14,9 +14,14 @@ void keepOutOfTaskbar(QWidget& window) {
     Display* dpy = x11->display();
     // Qt keeps the state atoms it does not manage itself when it maps the window, so setting
     // them on the unmapped window is enough, and nothing races with the window manager.
-    Atom state[] = {XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                    XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False)};
-    XChangeProperty(dpy, Window(window.winId()), XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM,
-                    32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+    // All three in one round trip.
+    char* names[] = {const_cast<char*>("_NET_WM_STATE"),
+                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+                     const_cast<char*>("_NET_WM_STATE_SKIP_PAGER")};
+    Atom atoms[3] = {};
+    if (!XInternAtoms(dpy, names, 3, False, atoms))
+        return;
+    XChangeProperty(dpy, Window(window.winId()), atoms[0], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms + 1), 2);
     XFlush(dpy);
 }

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QNetworkProxyFactory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -201,9 +200,6 @@ int main(int argc, char** argv) {
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
     const Options options = parseOptions(app, profile);
-
-    // Behind a proxy the weather comes through it, as it does for the user's browser.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     std::unique_ptr<Desktop> desktop = createDesktop();
     QString unsafeBeside;

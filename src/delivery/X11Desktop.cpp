@@ -264,6 +264,8 @@ private:
                 return true;
             if (Clock::now() >= deadline)
                 return false;
+            if (whileWaiting)
+                whileWaiting();
             std::this_thread::sleep_for(1ms);
         }
     }

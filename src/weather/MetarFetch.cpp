@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -95,7 +96,9 @@ void MetarFetch::fetchNext() {
     m_body.clear();
     m_abandoned.reset();
     if (!m_manager) {
-        // Made at the first fetch, not at start-up: the panel shows sooner.
+        // Made at the first fetch, not at start-up: the panel shows sooner. Behind a proxy the
+        // weather comes through it, as it does for the user's browser.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         m_manager = new QNetworkAccessManager(this);
         // Never from HTTPS down to HTTP, whatever the service answers.
         m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
