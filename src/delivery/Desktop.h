@@ -58,6 +58,12 @@ public:
     /// the delivery asks this until the focus has left the panel before it types.
     virtual bool keyboardFocusIn(std::uintptr_t nativeWindow) = 0;
 
+    /// Whether the keyboard focus is in the top-level window at that screen point (the window a
+    /// click there went to) or one of its children. Focus that has left the panel may still be
+    /// on its way, with no window or the window manager's own holding it for a moment. Where the
+    /// window system cannot tell, true, and keyboardFocusIn() alone decides.
+    virtual bool keyboardFocusAt(PixelPoint) { return true; }
+
     /// Keeps the user's button presses from reaching any window (and the window manager) until
     /// releasePointer(), so that a press made while the panel types neither moves the keyboard
     /// focus nor lands anywhere; the desktop's own clicks still go where the pointer is.

@@ -51,9 +51,11 @@ constexpr auto kModifierReleaseTimeout = 2000ms;
 constexpr auto kPointerMoveTimeout = 200ms;
 
 // Upper bound of the wait for the server to have handled our requests, and of the retries of
-// the pointer grab while a window manager still holds the pointer for a moment after a click.
+// the pointer grab while a window manager still holds the pointer after a click: it holds it
+// until it has dealt with the click, which on a loaded machine takes a good part of a second.
+// Given up too early, the hold would be gone while the panel types.
 constexpr auto kRoundTripTimeout = 2000ms;
-constexpr auto kGrabTimeout = 200ms;
+constexpr auto kGrabTimeout = 2000ms;
 
 // Keys in one stretch of a burst; the caller's event loop gets a turn after each. At the
 // server's pace a stretch takes a few milliseconds, so the panel stays responsive through ten
@@ -171,26 +173,23 @@ public:
     bool keyboardFocusIn(std::uintptr_t nativeWindow) override {
         if (!open())
             return false;
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(m_dpy, &focus, &revert);
-        if (focus == None || focus == PointerRoot)
+        const Window focus = focusWindow();
+        return focus != None && focus != PointerRoot && within(focus, Window(nativeWindow));
+    }
+
+    bool keyboardFocusAt(PixelPoint p) override {
+        if (!open())
+            return true;
+        const Window focus = focusWindow();
+        if (focus == None)
             return false;
-        Window cur = focus;
-        for (int depth = 0; depth < 64 && cur != None; ++depth) {
-            if (cur == Window(nativeWindow))
-                return true;
-            Window root = None, parent = None, *kids = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(m_dpy, cur, &root, &parent, &kids, &n))
-                return false;
-            if (kids)
-                XFree(kids);
-            if (cur == root)
-                return false;
-            cur = parent;
-        }
-        return false;
+        Window root = DefaultRootWindow(m_dpy), top = None;
+        int x = 0, y = 0;
+        if (!XTranslateCoordinates(m_dpy, root, root, p.x, p.y, &x, &y, &top) || top == None)
+            return false;
+        // With the focus following the pointer, keys go to the window under it, and the
+        // pointer stands on the input line while the keys are sent.
+        return focus == PointerRoot || within(focus, top);
     }
 
     bool holdPointer() override {
@@ -204,9 +203,11 @@ public:
 
     std::vector<PixelPoint> releasePointer() override {
         if (m_dpy && m_holding) {
-            roundTrip(false); // every press made so far is in
+            // Ungrabbed first: a press the server hands to the grab just before it ends is
+            // then in by the end of the round trip, instead of waiting unread for the next
+            // delivery to be played after it.
             XUngrabPointer(m_dpy, CurrentTime);
-            XFlush(m_dpy);
+            roundTrip(false);
             m_holding = false;
         }
         return std::exchange(m_pressed, {});
@@ -251,6 +252,31 @@ private:
         m_marker = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), -1, -1, 1, 1, 0, 0, InputOnly,
                                  CopyFromParent, 0, &attrs);
         return true;
+    }
+
+    Window focusWindow() {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_dpy, &focus, &revert);
+        return focus;
+    }
+
+    /// Whether the window is `ancestor` or lies inside it.
+    bool within(Window w, Window ancestor) {
+        for (int depth = 0; depth < 64 && w != None; ++depth) {
+            if (w == ancestor)
+                return true;
+            Window root = None, parent = None, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n))
+                return false;
+            if (kids)
+                XFree(kids);
+            if (w == root)
+                return false;
+            w = parent;
+        }
+        return false;
     }
 
     /// Grabs the pointer for the hold; the window manager may still hold it for a moment.

@@ -153,7 +153,7 @@ private:
     void showView(bool eastward, bool westward);             // Form1_weather.cpp
     void directionButton(void (Form1::*view)());             // Form1_weather.cpp
     void deliverOnce(const std::string& phrase, int repeat); // Form1_delivery.cpp
-    bool focusLeftPanel();                                   // Form1_delivery.cpp
+    bool focusTakenByInputLine();                            // Form1_delivery.cpp
     void pressHeld(PixelPoint p);                            // Form1_delivery.cpp
     /// Tells the user on the message line when this desktop cannot deliver at all.
     void sayNoDelivery(); // Form1_delivery.cpp

@@ -45,8 +45,14 @@ void pumpFor(int ms) {
     loop.exec();
 }
 
+// How many times the click on the input line is made again when the user's press on the panel
+// took the focus back from it: the hold lets go for the panel's own click, and a press that
+// falls into that moment reaches the window manager after the click.
+constexpr int kClickAttempts = 3;
+
 /// Keeps keys from acting in the panel while it delivers: should the focus come back to the
-/// panel mid-phrase, a typed space or Enter would press the button that holds the focus.
+/// panel mid-phrase, a typed space or Enter would press the button that holds the focus. Also
+/// counts the presses that reach the panel meanwhile (they act as usual).
 class KeySwallower : public QObject {
 public:
     explicit KeySwallower(QWidget* panel) : m_panel(panel) {
@@ -60,6 +66,7 @@ public:
         qApp->installEventFilter(this);
     }
     void offSoon() { m_off.start(); }
+    unsigned presses() const { return m_presses; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -67,18 +74,27 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut: {
-            auto* w = qobject_cast<QWidget*>(o);
-            return w && (w == m_panel || m_panel->isAncestorOf(w));
-        }
+        case QEvent::Shortcut:
+            return inPanel(o);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (inPanel(o))
+                ++m_presses;
+            return false;
         default:
             return false;
         }
     }
 
 private:
+    bool inPanel(QObject* o) const {
+        auto* w = qobject_cast<QWidget*>(o);
+        return w && (w == m_panel || m_panel->isAncestorOf(w));
+    }
+
     QWidget* m_panel;
     QTimer m_off;
+    unsigned m_presses = 0;
 };
 
 } // namespace
@@ -126,8 +142,7 @@ void Form1::deliverOnce(const std::string& phrase, int repeat) {
     // panel's buttons once this delivery is done, and so wait their turn.
     m_desktop.holdPointer();
     retmouse();
-    clickpcline();
-    if (focusLeftPanel()) {
+    if (focusTakenByInputLine()) {
         m_desktop.typeLines(phrase, repeat);
         m_desktop.waitProcessed();
     } else {
@@ -147,15 +162,34 @@ void Form1::pressHeld(PixelPoint p) {
         b->click();
 }
 
-bool Form1::focusLeftPanel() {
-    QElapsedTimer waited;
-    waited.start();
-    while (m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId()))) {
-        if (waited.elapsed() >= kFocusWaitMs)
-            return false;
-        pumpFor(2);
+bool Form1::focusTakenByInputLine() {
+    // Typed only once the focus is in the window that was clicked: on its way from the panel
+    // it may be with no window or with the window manager for a moment, and keys sent then are
+    // lost.
+    const auto taken = [this] {
+        return !m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId())) &&
+               m_desktop.keyboardFocusAt(inputLinePos);
+    };
+    for (int attempt = 1;; ++attempt) {
+        const unsigned pressesBefore = m_deliveryState->swallower.presses();
+        clickpcline();
+        QElapsedTimer waited;
+        waited.start();
+        while (!taken()) {
+            if (waited.elapsed() >= kFocusWaitMs)
+                return false;
+            pumpFor(2);
+            // A press of the user's on the panel right after the click: the window manager
+            // gave the panel the focus back. That press waits its turn in the queue; the click
+            // is made again.
+            if (attempt < kClickAttempts &&
+                m_deliveryState->swallower.presses() != pressesBefore &&
+                m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId())))
+                break;
+        }
+        if (taken())
+            return true;
     }
-    return true;
 }
 
 void Form1::sayNoDelivery() {
