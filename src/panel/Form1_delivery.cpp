@@ -175,19 +175,19 @@ bool Form1::focusTakenByInputLine() {
         clickpcline();
         QElapsedTimer waited;
         waited.start();
-        while (!taken()) {
+        bool clickAgain = false;
+        while (!clickAgain && !taken()) {
             if (waited.elapsed() >= kFocusWaitMs)
                 return false;
             pumpFor(2);
             // A press of the user's on the panel right after the click: the window manager
             // gave the panel the focus back. That press waits its turn in the queue; the click
             // is made again.
-            if (attempt < kClickAttempts &&
-                m_deliveryState->swallower.presses() != pressesBefore &&
-                m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId())))
-                break;
+            clickAgain = attempt < kClickAttempts &&
+                         m_deliveryState->swallower.presses() != pressesBefore &&
+                         m_desktop.keyboardFocusIn(std::uintptr_t(internalWinId()));
         }
-        if (taken())
+        if (!clickAgain)
             return true;
     }
 }

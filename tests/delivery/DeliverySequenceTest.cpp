@@ -100,6 +100,52 @@ TEST_F(DeliverySequence, TypesOnlyOnceTheFocusHasLeftThePanel) {
               expectedStart);
 }
 
+TEST_F(DeliverySequence, FocusOnItsWayToTheClickedWindowGetsNoKeysYet) {
+    desktop.focusElsewhereFor = 2;
+    b("Command26")->click();
+    const Ops expectedStart{"hold",
+                            "cursorPos",
+                            "setCursorPos 20,939",
+                            "leftDown",
+                            "leftUp",
+                            "focusOut",
+                            "focusElsewhere",
+                            "focusOut",
+                            "focusElsewhere",
+                            "focusOut",
+                            "lines " + std::string(kTgl) + " x1"};
+    ASSERT_GE(desktop.ops.size(), expectedStart.size());
+    EXPECT_EQ(Ops(desktop.ops.begin(), desktop.ops.begin() + long(expectedStart.size())),
+              expectedStart);
+}
+
+TEST_F(DeliverySequence, APressOnThePanelThatTakesTheFocusBackIsClickedAwayAndWaitsItsTurn) {
+    // The user's press reaches the panel just after the click, and the focus comes back.
+    desktop.focusStaysFor = 1 << 30;
+    bool pressed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op == "leftUp" && !pressed) {
+            pressed = true;
+            QTest::mouseClick(b("Command27"), Qt::LeftButton);
+        } else if (op == "leftUp") {
+            desktop.focusStaysFor = 0; // the second click takes it
+        }
+    };
+    b("Command26")->click();
+    const auto count = [&](const std::string& what) {
+        return std::count(desktop.ops.begin(), desktop.ops.end(), what);
+    };
+    EXPECT_EQ(count("leftDown"), 3); // twice for the first phrase, once for the second
+    const auto tgl =
+        std::find(desktop.ops.begin(), desktop.ops.end(), "lines " + std::string(kTgl) + " x1");
+    const auto tof =
+        std::find(desktop.ops.begin(), desktop.ops.end(), "lines " + std::string(kTof) + " x1");
+    EXPECT_NE(tgl, desktop.ops.end());
+    EXPECT_NE(tof, desktop.ops.end());
+    EXPECT_LT(tgl, tof);
+    EXPECT_TRUE(form->label("Label2")->text().isEmpty());
+}
+
 TEST_F(DeliverySequence, AFocusThatStaysInThePanelGetsNoKeysAndTheUserIsTold) {
     desktop.focusStaysFor = 1 << 30;
     b("Command26")->click();

@@ -16,6 +16,9 @@ public:
     PixelPoint cursor{300, 40};
     /// How many more focus queries find the focus still in the panel.
     int focusStaysFor = 0;
+    /// How many more focus queries that find it outside the panel find it short of the clicked
+    /// window (with no window or the window manager's); recorded only then.
+    int focusElsewhereFor = 0;
     /// The presses the next releasePointer() hands back, as if made while the pointer was held.
     std::vector<PixelPoint> held;
     std::function<void(const std::string&)> onOp;
@@ -42,6 +45,13 @@ public:
             --focusStaysFor;
         record(in ? "focusIn" : "focusOut");
         return in;
+    }
+    bool keyboardFocusAt(PixelPoint) override {
+        if (focusElsewhereFor <= 0)
+            return true;
+        --focusElsewhereFor;
+        record("focusElsewhere");
+        return false;
     }
     bool holdPointer() override {
         record("hold");
