@@ -128,6 +128,7 @@ void MetarFetch::fetchNext() {
 void MetarFetch::notePeer(const QUrl& url) {
     m_peerPort = quint16(url.port(url.scheme().toLower() == u"https" ? 443 : 80));
     m_peer.clear();
+    m_peerLookup = -1; // a lookup still under way was for an earlier transfer
     if (const QHostAddress literal(url.host()); !literal.isNull()) {
         m_peer = {literal};
         return;
