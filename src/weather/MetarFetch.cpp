@@ -31,6 +31,9 @@ MetarFetch::~MetarFetch() {
         m_reply->abort();
         delete m_reply;
     }
+    // No transfer follows: what Qt still reads of abandoned ones is cut at once, so that
+    // deleting their managers does not wait for them.
+    cutIfStillOpen(m_toCut);
     m_reaper.quit();
     m_reaper.wait();
 }
@@ -149,11 +152,20 @@ void MetarFetch::abandon(FetchFailure why) {
     // until its network thread is idle again, up to seconds; the panel must not wait with it.
     QNetworkAccessManager* old = m_manager;
     m_manager = nullptr;
-    // Before the next transfer opens a connection of its own to the same service.
-    cutConnections(m_peer, m_peerPort);
+    // Taken before the next transfer opens a connection of its own to the same service. Cut
+    // only if Qt has not closed them itself after a moment: a connection cut before Qt has seen
+    // the abort, with no answer on it yet, would have its request sent again.
+    const QList<TcpConnection> abandoned = connectionsTo(m_peer, m_peerPort);
     m_reply->abort(); // ends in transferEnded, which starts the next airport's transfer
     if (old)
         retire(old);
+    if (!abandoned.isEmpty()) {
+        m_toCut += abandoned;
+        QTimer::singleShot(kCutGraceMs, this, [this] {
+            cutIfStillOpen(m_toCut);
+            m_toCut.clear();
+        });
+    }
 }
 
 void MetarFetch::retire(QNetworkAccessManager* manager) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "ConnectionCut.h"
 #include "FetchFailure.h"
 #include "MetarSettings.h"
 
@@ -78,6 +79,9 @@ private:
     QList<QHostAddress> m_peer; ///< the service's addresses, for the running transfer
     quint16 m_peerPort = 0;
     int m_peerLookup = -1;
+    QList<TcpConnection> m_toCut; ///< of abandoned transfers, unless Qt closes them first
+    /// How long Qt has to close an abandoned transfer's connection itself.
+    static constexpr int kCutGraceMs = 500;
     QByteArray m_body;
     std::optional<FetchFailure> m_abandoned; ///< why this side gave the transfer up
     bool m_busy = false;
