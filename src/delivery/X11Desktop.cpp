@@ -292,7 +292,8 @@ private:
                 return false;
             if (whileWaiting)
                 whileWaiting();
-            std::this_thread::sleep_for(1ms);
+            // After our own click the window manager lets go within a fraction of a millisecond.
+            std::this_thread::sleep_for(200us);
         }
     }
 

@@ -111,6 +111,8 @@ void Form1::initDelivery() {
     // The desktop's waits for the window system keep the window alive.
     m_desktop.whileWaiting = [] { QCoreApplication::processEvents(); };
     Timer3.setInterval(10);
+    // Ten milliseconds, not up to a twentieth more as a coarse timer may take.
+    Timer3.setTimerType(Qt::PreciseTimer);
     connect(&Timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
     Timer3.start();
 }
