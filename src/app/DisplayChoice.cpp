@@ -11,21 +11,27 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #if defined(PULT_APP_X11)
 #include <X11/Xlib.h>
 #endif
 
 namespace {
 
+#if defined(PULT_APP_X11)
+// The probe's connection stays open until Qt has its own: an X server with no other client
+// resets when its last client leaves, and a connection made during the reset is refused, which
+// would end the program in Qt's abort after all.
+Display* g_probe = nullptr;
+#endif
+
 bool x11Answers() {
 #if defined(PULT_APP_X11)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    XCloseDisplay(d);
-    return true;
+    if (!g_probe)
+        g_probe = XOpenDisplay(nullptr);
+    return g_probe != nullptr;
 #else
     return false;
 #endif
@@ -80,8 +86,16 @@ std::optional<std::string> chooseDisplay() {
     return std::nullopt;
 }
 
+void releaseDisplayProbe() {
+#if defined(PULT_APP_X11)
+    if (g_probe)
+        XCloseDisplay(std::exchange(g_probe, nullptr));
+#endif
+}
+
 #else
 
 std::optional<std::string> chooseDisplay() { return std::nullopt; }
+void releaseDisplayProbe() {}
 
 #endif

@@ -10,3 +10,6 @@
 /// in QT_QPA_PLATFORM is kept, and only checked when it is one of these two.
 /// Returns what is missing, in a sentence for the user, or nothing when a display is there.
 std::optional<std::string> chooseDisplay();
+
+/// Closes the connection the X11 check opened; called once Qt has connected on its own.
+void releaseDisplayProbe();

@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    releaseDisplayProbe();
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
     const Options options = parseOptions(app, profile);

@@ -29,8 +29,11 @@ public:
     /// Starts the server with a screen of that size, and openbox when asked. On failure
     /// returns false and says why in `error`.
     bool start(int width, int height, bool windowManager, QString* error) {
+        // -noreset: the short-lived helpers the tests run (xdotool, xprop) come and go, and a
+        // server whose last client leaves would reset under the program being started.
         QProcess& xvfb = spawn(QStringLiteral("Xvfb"),
-                               {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                               {QStringLiteral("-noreset"), QStringLiteral("-displayfd"),
+                                QStringLiteral("1"),
                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                 QStringLiteral("%1x%2x24").arg(width).arg(height),
                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")},
