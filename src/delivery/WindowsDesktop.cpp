@@ -27,8 +27,9 @@ constexpr auto kModifierReleaseTimeout = 2000ms;
 constexpr UINT kProcessedTimeoutMs = 1000;
 
 // Upper bound of the wait for the pointer to be reported where it was put. A pointer held at
-// the edge of a clipping rectangle never gets there.
-constexpr auto kPointerMoveTimeout = 200ms;
+// the edge of a clipping rectangle never gets there; under wine on a busy machine the report
+// can take a few hundred milliseconds.
+constexpr auto kPointerMoveTimeout = 1000ms;
 
 INPUT key(WORD vk, WORD scan, DWORD flags) {
     INPUT in{};
