@@ -43,6 +43,11 @@ void Form1::laden() {
 }
 
 void Form1::speichern() {
+    // A Wayland compositor places the window itself and tells the program nothing of where; the
+    // place Qt reports there is no place to come back to, and would put the panel off the screen
+    // at the next start on X11.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     writePositionFile(m_positionFilePath, float(twipsTop()), float(twipsLeft()));
 }
 

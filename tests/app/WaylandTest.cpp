@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,11 +55,14 @@ TEST(Wayland, TheProgramComesUpWithoutX11) {
     // The client's side of the protocol, to see the window get its title.
     env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
     QTemporaryDir dir;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    // A copy of its own: the place the panel keeps beside its program stays in this folder.
+    const QString copy = dir.filePath(QStringLiteral("pult"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PULT_BINARY), copy));
     QProcess pult;
     pult.setProcessEnvironment(env);
     pult.setWorkingDirectory(dir.path());
-    pult.start(QStringLiteral(PULT_BINARY), {QStringLiteral("--metar-url"),
-                                             QStringLiteral("http://127.0.0.1:9/{icao}")});
+    pult.start(copy, {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
     QByteArray err;
     const QDeadlineTimer deadline(20000);
     while (!err.contains("set_title(\"Aktive RWY's") && pult.state() != QProcess::NotRunning &&
@@ -74,6 +79,11 @@ TEST(Wayland, TheProgramComesUpWithoutX11) {
     EXPECT_TRUE(up) << "exit code " << pult.exitCode();
     EXPECT_TRUE(err.contains("set_title(\"Aktive RWY's")) << err.right(2000).toStdString();
     EXPECT_TRUE(err.contains("xdg_toplevel")); // a window of its own, through the plugin
+    // Closed by the signal as by its close button, it saves no place: the compositor has told
+    // it none.
+    EXPECT_EQ(pult.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pult-coor.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config/berlin-pult/pult-coor.txt"))));
 }
 
 } // namespace
