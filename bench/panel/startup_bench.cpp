@@ -173,6 +173,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> panelWithFile = panel;
     panelWithFile.insert(panelWithFile.end(), {"--profile", profile});
     std::vector<double> pm, ps, pr, rm, rs, rr, fm, fs;
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s did not show its window\n", what);
+        unlink(profile);
+        XCloseDisplay(dpy);
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        return 1;
+    };
     for (int i = 0; i < runs; ++i) {
         // Alternate them, and the order too, so that the machine's load falls on all alike.
         for (int k = 0; k < 3; ++k) {
@@ -180,21 +188,21 @@ int main(int argc, char** argv) {
             switch ((i + k) % 3) {
             case 0:
                 if (!measure(dpy, reference, display, s))
-                    return 1;
+                    return fail("the reference");
                 rm.push_back(s.mappedMs);
                 rs.push_back(s.paintedMs);
                 rr.push_back(double(s.rss));
                 break;
             case 1:
                 if (!measure(dpy, panel, display, s))
-                    return 1;
+                    return fail("the panel");
                 pm.push_back(s.mappedMs);
                 ps.push_back(s.paintedMs);
                 pr.push_back(double(s.rss));
                 break;
             default:
                 if (!measure(dpy, panelWithFile, display, s))
-                    return 1;
+                    return fail("the panel with a profile file");
                 fm.push_back(s.mappedMs);
                 fs.push_back(s.paintedMs);
             }
