@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Form1.h"
-#include "MetarFetch.h"
+#include "LazyMetarFetch.h"
 #include "MetarFields.h"
 #include "WeatherGlance.h"
 
@@ -13,7 +13,7 @@
 
 struct Form1::WeatherState {
     explicit WeatherState(const MetarSettings& settings) : fetch(settings) {}
-    MetarFetch fetch;
+    LazyMetarFetch fetch;
     WeatherOrigins origins{};
     WeatherLenders lenders{};
     std::array<std::optional<AirportWeather>, 3> roundReports; ///< of the running round

@@ -14,6 +14,7 @@ struct FetchFailure {
         RefusedAddress, ///< the address is no http or https address; nothing was sent
         NoReport,       ///< a body came, but it held no report
         OtherStation,   ///< the report is for another station than the one asked for
+        NoNetwork,      ///< the program's network part could not be loaded; nothing was sent
     };
     Kind kind = Kind::NetworkError;
     int detail = 0;

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AirportWeather.h"
 #include "ConnectionCut.h"
-#include "FetchFailure.h"
 #include "MetarSettings.h"
+#include "MetarSource.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,40 +21,23 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-/// What one airport's transfer brought: the whole body, or why there is none.
-struct FetchResult {
-    std::optional<QByteArray> body;
-    std::optional<FetchFailure> failure; ///< set exactly when `body` is not
-};
-
 /// Fetches the three airports' reports one after the other, without ever blocking the event
 /// loop. A transfer that fails (refused, timed out, TLS error, a status other than 2xx, a body
 /// over the cap or cut short) brings no body but the reason, and the sequence moves on to the
 /// next airport.
-class MetarFetch : public QObject {
+class MetarFetch : public QObject, public MetarSource {
     Q_OBJECT
 
 public:
     /// Bodies beyond this size are not reports; their transfer is abandoned as failed.
     static constexpr qint64 kMaxBodyBytes = 64 * 1024;
 
-    /// Called when one airport's transfer has ended, before the next one starts.
-    using ReportHandler = std::function<void(Airport, const FetchResult&)>;
-
     explicit MetarFetch(MetarSettings settings, QObject* parent = nullptr);
     ~MetarFetch() override;
 
-    /// Whether a sequence is running.
-    bool isBusy() const { return m_busy; }
-
-    /// The airport codes to fetch, in the order of the weather records (at most three); the
-    /// Berlin codes EDDT, EDDI, EDDB unless set. Takes effect at the next start.
-    void setStations(std::vector<std::string> codes);
-
-    /// Starts the sequence over the stations in their order. `onReport` runs after each transfer,
-    /// `onFinished` once after the last. Returns false, and does nothing, while a sequence is
-    /// running.
-    bool start(ReportHandler onReport, std::function<void()> onFinished);
+    bool isBusy() const override { return m_busy; }
+    void setStations(std::vector<std::string> codes) override;
+    bool start(ReportHandler onReport, std::function<void()> onFinished) override;
 
     /// The address of an airport's report: the template with "{icao}" replaced.
     QUrl urlFor(Airport airport) const;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The real program, started as a user starts it, with settings and surroundings it must refuse.
+#include "ProgramCopy.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +98,51 @@ TEST(Startup, WithoutADisplayTheProgramSaysWhatIsMissing) {
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(ownLine(r.err).startsWith(u"pult: no display to show the panel on"))
             << r.err.toStdString();
+    }
+}
+
+// The network part is loaded at the first fetch. A panel that cannot load it goes on without
+// weather, says why, and does not end.
+TEST(Startup, WithoutItsNetworkPartThePanelRunsOnAndSaysWhy) {
+    const struct {
+        const char* name;
+        QByteArray moduleBytes; // empty: no module beside the program
+        const char* says;
+    } cases[] = {
+        {"no module", {}, "is neither beside the program nor at"},
+        {"a file that is no library", "not a library", "pult-network.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
+        ASSERT_FALSE(copy.isEmpty());
+        QFile module(dir.filePath(QString::fromLatin1(kNetworkModuleFile)));
+        if (c.moduleBytes.isEmpty())
+            ASSERT_TRUE(module.remove());
+        else
+            ASSERT_TRUE(module.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                        module.write(c.moduleBytes) == c.moduleBytes.size());
+        module.close();
+        QProcessEnvironment env = offscreen();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(copy, {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
+        QByteArray err;
+        const QDeadlineTimer deadline(20000);
+        while (!err.contains("pult: no weather: ") && p.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        const qsizetype at = err.indexOf("pult: no weather: ");
+        const QByteArray line = at < 0 ? QByteArray() : err.mid(at, err.indexOf('\n', at) - at);
+        EXPECT_TRUE(line.contains(c.says)) << err.toStdString();
+        EXPECT_EQ(p.state(), QProcess::Running) << "the panel ended without its network part";
+        p.terminate();
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     }
 }
 

@@ -4,6 +4,7 @@
 // type into other windows there.
 #include "DesktopFactory.h"
 #include "Form1.h"
+#include "ProgramCopy.h"
 #include "WestonSession.h"
 
 #include <QApplication>
@@ -57,8 +58,8 @@ TEST(Wayland, TheProgramComesUpWithoutX11) {
     QTemporaryDir dir;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     // A copy of its own: the place the panel keeps beside its program stays in this folder.
-    const QString copy = dir.filePath(QStringLiteral("pult"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PULT_BINARY), copy));
+    const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
+    ASSERT_FALSE(copy.isEmpty());
     QProcess pult;
     pult.setProcessEnvironment(env);
     pult.setWorkingDirectory(dir.path());

@@ -5,6 +5,7 @@
 // they are typed into files; a user is played with xdotool.
 
 #include "ControlTable.h"
+#include "ProgramCopy.h"
 #include "XSession.h"
 
 #include <QDir>
@@ -26,8 +27,8 @@ public:
         QString error;
         if (!x.start(1280, 1024, /*windowManager=*/true, &error))
             return error;
-        const QString copy = dir.filePath(QStringLiteral("pult"));
-        if (!QFile::copy(pultPath, copy))
+        const QString copy = copyProgram(pultPath, dir.path());
+        if (copy.isEmpty())
             return QStringLiteral("cannot copy ") + pultPath;
         process = &x.spawn(copy, pultArgs);
         if (!XSession::waitFor([&] { return !(panel = findPanel()).isEmpty(); }, 20000))

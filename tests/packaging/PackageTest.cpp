@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Debian package as a user meets it: unpacked with dpkg-deb, checked with the tools Debian
 // and the desktops use, and the unpacked panel run as an unprivileged user on a private X server.
+#include "LoopbackHttpServer.h"
 #include "XSession.h"
 
 #include <QDir>
@@ -350,3 +351,22 @@ TEST_F(Package, InstalledPanelKeepsItsPlaceInTheUsersConfigurationFolder) {
 }
 
 } // namespace
+
+// The weather comes through a module the installed panel loads from its own library folder at
+// the first fetch: the request reaching a service shows the module was found and works.
+TEST_F(Package, InstalledPanelLoadsItsNetworkPartAndFetches) {
+    LoopbackHttpServer service;
+    XSession x;
+    QString error;
+    ASSERT_TRUE(x.start(1280, 1024, /*windowManager=*/false, &error)) << error.toStdString();
+    // A configuration folder of its own: no profile of this machine's user changes the stations.
+    QProcess& panel = x.spawn(QStringLiteral("env"),
+                              {QStringLiteral("XDG_CONFIG_HOME=") + dir->filePath(QStringLiteral("fetch")),
+                               pult(), QStringLiteral("--metar-url"),
+                               service.url(QStringLiteral("/metar/{icao}"))});
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return !service.requests().isEmpty() || panel.state() == QProcess::NotRunning; },
+        30000));
+    ASSERT_FALSE(service.requests().isEmpty()) << "no request reached the service";
+    EXPECT_EQ(service.requests().front(), QByteArray("/metar/EDDT"));
+}
