@@ -3,99 +3,70 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
-#if defined(__unix__) && !defined(__APPLE__)
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <utility>
-#if defined(PULT_APP_X11)
-#include <X11/Xlib.h>
-#endif
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
-
-#if defined(PULT_APP_X11)
-// The probe's connection stays open until Qt has its own: an X server with no other client
-// resets when its last client leaves, and a connection made during the reset is refused, which
-// would end the program in Qt's abort after all.
-Display* g_probe = nullptr;
-#endif
-
-bool x11Answers() {
-#if defined(PULT_APP_X11)
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    if (!g_probe)
-        g_probe = XOpenDisplay(nullptr);
-    return g_probe != nullptr;
-#else
-    return false;
-#endif
-}
-
-/// Whether a compositor listens on the socket WAYLAND_DISPLAY names.
-bool waylandAnswers() {
-    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
-    if (name.isEmpty())
-        return false;
-    const QByteArray path =
-        name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + '/' + name;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof(addr.sun_path))
-        return false;
-    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
 
 const char* const kNoDisplay =
     "no display to show the panel on: DISPLAY names no X server that answers, and "
     "WAYLAND_DISPLAY no Wayland compositor";
+const char* const kNoX11 =
+    "no display to show the panel on: DISPLAY names no X server that answers";
+const char* const kNoWayland =
+    "no display to show the panel on: WAYLAND_DISPLAY names no Wayland compositor that answers";
+
+/// What to say should no platform open; set by chooseDisplay().
+const char* g_missing = kNoDisplay;
+QtMessageHandler g_previous = nullptr;
+
+/// The first platform Qt tries, of a list such as "xcb;wayland" or "xcb:option".
+QByteArray firstPlatform(const QByteArray& platforms) {
+    return platforms.split(';').front().split(':').front();
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (g_previous)
+            g_previous(type, context, text);
+        else
+            std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
+        return;
+    }
+    // Qt ends the program after a fatal message; here it ends with the user's sentence instead.
+    std::fprintf(stderr, "%s\npult: %s\n", qUtf8Printable(text), g_missing);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 } // namespace
 
 std::optional<std::string> chooseDisplay() {
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-    const QByteArray first = asked.split(';').front().split(':').front();
-    if (first == "xcb")
-        return x11Answers() ? std::nullopt
-                            : std::optional<std::string>("no display to show the panel on: "
-                                                         "DISPLAY names no X server that answers");
-    if (first == "wayland")
-        return waylandAnswers() ? std::nullopt
-                                : std::optional<std::string>(
-                                      "no display to show the panel on: WAYLAND_DISPLAY names no "
-                                      "Wayland compositor that answers");
-    if (!asked.isEmpty())
-        return std::nullopt; // offscreen, vnc and the like: Qt's own affair
-    if (x11Answers())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    else if (waylandAnswers())
-        qputenv("QT_QPA_PLATFORM", "wayland");
-    else
+    if (!asked.isEmpty()) {
+        const QByteArray first = firstPlatform(asked);
+        const bool alone = !asked.contains(';');
+        g_missing = alone && first == "xcb"       ? kNoX11
+                    : alone && first == "wayland" ? kNoWayland
+                                                  : kNoDisplay;
+        return std::nullopt;
+    }
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!x11 && !wayland)
         return std::string(kNoDisplay);
+    qputenv("QT_QPA_PLATFORM", x11 && wayland ? "xcb;wayland" : x11 ? "xcb" : "wayland");
+    g_missing = x11 && wayland ? kNoDisplay : x11 ? kNoX11 : kNoWayland;
     return std::nullopt;
 }
 
-void releaseDisplayProbe() {
-#if defined(PULT_APP_X11)
-    if (g_probe)
-        XCloseDisplay(std::exchange(g_probe, nullptr));
-#endif
+void watchForNoDisplay() {
+    g_previous = qInstallMessageHandler(onQtMessage);
 }
 
-#else
-
-std::optional<std::string> chooseDisplay() { return std::nullopt; }
-void releaseDisplayProbe() {}
-
-#endif
+void displayOpened() {
+    qInstallMessageHandler(g_previous);
+}

@@ -196,8 +196,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pult: %s\n", missing->c_str());
         return 1;
     }
+    watchForNoDisplay();
     QApplication app(argc, argv);
-    releaseDisplayProbe();
+    displayOpened();
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
     const Options options = parseOptions(app, profile);

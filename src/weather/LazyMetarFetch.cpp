@@ -29,7 +29,9 @@ LazyMetarFetch::LazyMetarFetch(MetarSettings settings) : m_settings(std::move(se
 
 LazyMetarFetch::~LazyMetarFetch() = default; // the module itself stays loaded until the end
 
-bool LazyMetarFetch::isBusy() const { return m_fetch && m_fetch->isBusy(); }
+bool LazyMetarFetch::isBusy() const {
+    return m_fetch && m_fetch->isBusy();
+}
 
 void LazyMetarFetch::setStations(std::vector<std::string> codes) {
     codes.resize(std::min(codes.size(), kAirportCodes.size()));
@@ -64,11 +66,10 @@ bool LazyMetarFetch::load() {
         m_fetch->setStations(m_stations);
         return true;
     }
-    m_loadError = tried.isEmpty()
-                      ? QStringLiteral("%1 is neither beside the program nor at %2")
-                            .arg(QString::fromLatin1(kNetworkModuleFile),
-                                 QDir::toNativeSeparators(moduleCandidates().back()))
-                      : tried.join(QStringLiteral("; "));
+    m_loadError = tried.isEmpty() ? QStringLiteral("%1 is neither beside the program nor at %2")
+                                        .arg(QString::fromLatin1(kNetworkModuleFile),
+                                             QDir::toNativeSeparators(moduleCandidates().back()))
+                                  : tried.join(QStringLiteral("; "));
     std::fprintf(stderr, "pult: no weather: %s\n", qUtf8Printable(m_loadError));
     return false;
 }

@@ -19,7 +19,7 @@ inline constexpr const char* kNetworkModuleFile = "pult-network.so";
 /// cannot be loaded, every airport of every round fails with FetchFailure::Kind::NoNetwork and
 /// the reason is kept, so that the panel goes on without weather instead of failing to start.
 class LazyMetarFetch : public MetarSource {
-public:
+  public:
     explicit LazyMetarFetch(MetarSettings settings);
     ~LazyMetarFetch() override;
 
@@ -30,7 +30,7 @@ public:
     /// Why the module could not be loaded; empty until a start has tried, and after success.
     const QString& loadError() const { return m_loadError; }
 
-private:
+  private:
     bool load();
 
     MetarSettings m_settings;

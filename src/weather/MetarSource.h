@@ -19,7 +19,7 @@ struct FetchResult {
 
 /// Fetches the airports' reports one after the other, without ever blocking the event loop.
 class MetarSource {
-public:
+  public:
     /// Called when one airport's transfer has ended, before the next one starts.
     using ReportHandler = std::function<void(Airport, const FetchResult&)>;
 

@@ -47,44 +47,53 @@ TEST(Wayland, ThePanelShowsPreviewsAndSaysItCannotDeliver) {
         form.grab().save(QString::fromLocal8Bit(shot));
 }
 
+// Without X11, and where DISPLAY names an X server that is not there: X11 is tried first, and
+// Wayland is what the panel comes up on.
 TEST(Wayland, TheProgramComesUpWithoutX11) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtimeDir);
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(WestonSession::kSocket));
-    // The client's side of the protocol, to see the window get its title.
-    env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
-    QTemporaryDir dir;
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    // A copy of its own: the place the panel keeps beside its program stays in this folder.
-    const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
-    ASSERT_FALSE(copy.isEmpty());
-    QProcess pult;
-    pult.setProcessEnvironment(env);
-    pult.setWorkingDirectory(dir.path());
-    pult.start(copy, {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
-    QByteArray err;
-    const QDeadlineTimer deadline(20000);
-    while (!err.contains("set_title(\"Aktive RWY's") && pult.state() != QProcess::NotRunning &&
-           !deadline.hasExpired()) {
-        pult.waitForReadyRead(100);
-        err += pult.readAllStandardError();
+    for (const char* display : {static_cast<const char*>(nullptr), ":987"}) {
+        SCOPED_TRACE(display ? display : "DISPLAY not set");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        if (display)
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtimeDir);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(WestonSession::kSocket));
+        // The client's side of the protocol, to see the window get its title.
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        QTemporaryDir dir;
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        // A copy of its own: the place the panel keeps beside its program stays in this folder.
+        const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
+        ASSERT_FALSE(copy.isEmpty());
+        QProcess pult;
+        pult.setProcessEnvironment(env);
+        pult.setWorkingDirectory(dir.path());
+        pult.start(copy,
+                   {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
+        QByteArray err;
+        const QDeadlineTimer deadline(20000);
+        while (!err.contains("set_title(\"Aktive RWY's") && pult.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
+            pult.waitForReadyRead(100);
+            err += pult.readAllStandardError();
+        }
+        const bool up = pult.state() == QProcess::Running;
+        pult.terminate();
+        if (!pult.waitForFinished(5000)) {
+            pult.kill();
+            pult.waitForFinished(5000);
+        }
+        EXPECT_TRUE(up) << "exit code " << pult.exitCode();
+        EXPECT_TRUE(err.contains("set_title(\"Aktive RWY's")) << err.right(2000).toStdString();
+        EXPECT_TRUE(err.contains("xdg_toplevel")); // a window of its own, through the plugin
+        // Closed by the signal as by its close button, it saves no place: the compositor has told
+        // it none.
+        EXPECT_EQ(pult.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pult-coor.txt"))));
+        EXPECT_FALSE(
+            QFile::exists(dir.filePath(QStringLiteral("config/berlin-pult/pult-coor.txt"))));
     }
-    const bool up = pult.state() == QProcess::Running;
-    pult.terminate();
-    if (!pult.waitForFinished(5000)) {
-        pult.kill();
-        pult.waitForFinished(5000);
-    }
-    EXPECT_TRUE(up) << "exit code " << pult.exitCode();
-    EXPECT_TRUE(err.contains("set_title(\"Aktive RWY's")) << err.right(2000).toStdString();
-    EXPECT_TRUE(err.contains("xdg_toplevel")); // a window of its own, through the plugin
-    // Closed by the signal as by its close button, it saves no place: the compositor has told
-    // it none.
-    EXPECT_EQ(pult.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pult-coor.txt"))));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config/berlin-pult/pult-coor.txt"))));
 }
 
 } // namespace
