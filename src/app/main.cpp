@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "Alongside.h"
 #include "BuiltinProfile.h"
 #include "CloseOnSignal.h"
 #include "DesktopFactory.h"
 #include "DisplayChoice.h"
+#include "FontWarmUp.h"
 #include "Form1.h"
 #include "MetarSettings.h"
 #include "PositionFilePath.h"
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -148,9 +151,8 @@ Options parseOptions(const QCoreApplication& app, const Profile& profile = built
 /// one is opened.
 bool needsNoDisplay(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* flag :
-             {"-h", "--help", "-?", "--help-all", "-v", "--version", "--print-profile",
-              "--check-profile"})
+        for (const char* flag : {"-h", "--help", "-?", "--help-all", "-v", "--version",
+                                 "--print-profile", "--check-profile"})
             if (std::strcmp(argv[i], flag) == 0)
                 return true;
         if (std::strncmp(argv[i], "--check-profile=", 16) == 0)
@@ -159,10 +161,10 @@ bool needsNoDisplay(int argc, char** argv) {
     return false;
 }
 
-/// The profile of --profile FILE, else the configuration folder's profile.toml, else the
-/// built-in one. Read before the window system is asked for anything, so that a bad profile is
-/// reported, and nothing of it used, even where no window could open.
-Profile chooseProfile(int argc, char** argv) {
+/// The profile of --profile FILE, else the configuration folder's profile.toml; nothing where
+/// the built-in one is used. Read before the window system is asked for anything, so that a bad
+/// profile is reported, and nothing of it used, even where no window could open.
+std::optional<Profile> chooseProfileFile(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
             return loadProfileOrExit(QString::fromLocal8Bit(argv[i + 1]));
@@ -171,7 +173,7 @@ Profile chooseProfile(int argc, char** argv) {
     }
     if (const QString path = configProfilePath(); !path.isEmpty() && QFileInfo::exists(path))
         return loadProfileOrExit(path);
-    return builtinProfile();
+    return std::nullopt;
 }
 
 void setNames() {
@@ -190,18 +192,24 @@ int main(int argc, char** argv) {
     }
 
     setNames();
-    const Profile profile = chooseProfile(argc, argv);
+    const std::optional<Profile> fileProfile = chooseProfileFile(argc, argv);
     // Qt aborts without a display; the user is told what is missing instead.
     if (const auto missing = chooseDisplay()) {
         std::fprintf(stderr, "pult: %s\n", missing->c_str());
         return 1;
     }
+    // Read while Qt starts: the font configuration, and the built-in profile where no file
+    // replaces it (it cannot be wrong: the tests read the same text).
+    Alongside fonts(readFontConfiguration);
+    Alongside builtin(fileProfile ? std::function<void()>() : [] { builtinProfile(); });
     watchForNoDisplay();
     QApplication app(argc, argv);
     displayOpened();
+    fonts.wait();
+    builtin.wait();
     setNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(PULT_APP_ID));
-    const Options options = parseOptions(app, profile);
+    const Options options = parseOptions(app, fileProfile ? *fileProfile : builtinProfile());
 
     std::unique_ptr<Desktop> desktop = createDesktop();
     QString unsafeBeside;
@@ -210,9 +218,9 @@ int main(int argc, char** argv) {
     // Said once: why the file beside the program is not used, and where the place goes instead.
     if (!unsafeBeside.isEmpty()) {
         std::fprintf(stderr, "pult: %s %s; the panel's place is kept in %s\n",
-                     qUtf8Printable(QDir::toNativeSeparators(
-                         QDir(QCoreApplication::applicationDirPath())
-                             .filePath(QStringLiteral("pult-coor.txt")))),
+                     qUtf8Printable(
+                         QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath())
+                                                      .filePath(QStringLiteral("pult-coor.txt")))),
                      qUtf8Printable(unsafeBeside),
                      qUtf8Printable(QDir::toNativeSeparators(positionFile)));
         if (form.label("Label2")->text().isEmpty())
