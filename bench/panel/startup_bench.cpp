@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Start-up time until the window is mapped and until its first frame is on the screen, and resident memory once idle, of the panel
-// (with its built-in profile, and with the same profile from a file) beside a bare Qt tool
-// window, on a private Xvfb display. Prints medians and their ratios.
+// Start-up time until the window is mapped and until its first frame is on the screen, and
+// resident memory once idle, of the panel (with its built-in profile, and with the same profile
+// from a file) beside a bare Qt tool window, on a private Xvfb display. Memory is read twice:
+// idle before the panel's first fetch (two seconds after it starts), and once that fetch has
+// loaded the network part. Prints medians and their ratios.
 //
 // usage: startup_bench PANEL REFERENCE [runs]
 #include <X11/Xlib.h>
@@ -76,7 +78,8 @@ std::string startXvfb(pid_t& xvfb) {
 struct Sample {
     double mappedMs;  // the window is mapped
     double paintedMs; // its first frame is on the screen
-    long rss;
+    long rss;         // idle, before the first fetch
+    long rssFetched;  // idle again, after the first fetch
 };
 
 // The window may change its size between asking for its size and for its picture; the picture
@@ -130,8 +133,12 @@ bool measure(Display* dpy, const std::vector<std::string>& argv, const std::stri
     }
     const bool mapped = shown;
     if (mapped) {
-        std::this_thread::sleep_for(std::chrono::seconds(3)); // idle: past the first timers
+        // Past the first frame's timers, and well before the first fetch at two seconds.
+        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(1200));
         out.rss = rssKiB(pid);
+        // The first fetch has been made, against a closed port: it ends at once.
+        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(3500));
+        out.rssFetched = rssKiB(pid);
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -172,7 +179,7 @@ int main(int argc, char** argv) {
         return 1;
     std::vector<std::string> panelWithFile = panel;
     panelWithFile.insert(panelWithFile.end(), {"--profile", profile});
-    std::vector<double> pm, ps, pr, rm, rs, rr, fm, fs;
+    std::vector<double> pm, ps, pr, pf, rm, rs, rr, rf, fm, fs;
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s did not show its window\n", what);
         unlink(profile);
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
                 rm.push_back(s.mappedMs);
                 rs.push_back(s.paintedMs);
                 rr.push_back(double(s.rss));
+                rf.push_back(double(s.rssFetched));
                 break;
             case 1:
                 if (!measure(dpy, panel, display, s))
@@ -199,6 +207,7 @@ int main(int argc, char** argv) {
                 pm.push_back(s.mappedMs);
                 ps.push_back(s.paintedMs);
                 pr.push_back(double(s.rss));
+                pf.push_back(double(s.rssFetched));
                 break;
             default:
                 if (!measure(dpy, panelWithFile, display, s))
@@ -222,7 +231,11 @@ int main(int argc, char** argv) {
                 "reference %.1f ms, ratio %.2f\n",
                 median(fs), median(rs), median(fs) / median(rs));
     std::printf("start-up until mapped, profile from a file: ratio %.2f\n", median(fm) / median(rm));
-    std::printf("resident memory idle: panel %.0f KiB, reference %.0f KiB, ratio %.2f\n",
+    std::printf("resident memory idle, before the first fetch: panel %.0f KiB, reference %.0f KiB, "
+                "ratio %.2f\n",
                 median(pr), median(rr), median(pr) / median(rr));
+    std::printf("resident memory idle, after the first fetch: panel %.0f KiB, reference %.0f KiB, "
+                "ratio %.2f\n",
+                median(pf), median(rf), median(pf) / median(rf));
     return 0;
 }

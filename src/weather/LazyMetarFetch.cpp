@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
@@ -11,6 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,6 +28,24 @@ QStringList moduleCandidates() {
     return {programDir.filePath(QString::fromLatin1(kNetworkModuleFile)),
             QDir::cleanPath(programDir.filePath(QStringLiteral(PULT_NETWORK_MODULE_RELDIR "/") +
                                                 QString::fromLatin1(kNetworkModuleFile)))};
+}
+
+/// Why the module at `path` must not be loaded, or nothing: code that another user could have
+/// put or changed there would run as this user.
+std::optional<QString> untrusted(const QString& path) {
+#if defined(_WIN32)
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a plain file").arg(path);
+    if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return QStringLiteral("%1 is not left alone: it belongs to another user, or others may "
+                              "change it")
+            .arg(path);
+    return std::nullopt;
+#endif
 }
 
 } // namespace
@@ -49,6 +74,10 @@ bool LazyMetarFetch::load() {
     for (const QString& path : moduleCandidates()) {
         if (!QFileInfo(path).isFile())
             continue;
+        if (const auto why = untrusted(path)) {
+            tried << *why;
+            continue;
+        }
         QLibrary module(path); // never unloaded: what it made lives until the program ends
         if (!module.load()) {
             tried << module.errorString();

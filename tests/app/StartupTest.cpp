@@ -106,11 +106,13 @@ TEST(Startup, WithoutADisplayTheProgramSaysWhatIsMissing) {
 TEST(Startup, WithoutItsNetworkPartThePanelRunsOnAndSaysWhy) {
     const struct {
         const char* name;
-        QByteArray moduleBytes; // empty: no module beside the program
+        QByteArray moduleBytes; // empty: no module beside the program, "=": the real one
+        QFile::Permissions extra;
         const char* says;
     } cases[] = {
-        {"no module", {}, "is neither beside the program nor at"},
-        {"a file that is no library", "not a library", "pult-network.so"},
+        {"no module", {}, {}, "is neither beside the program nor at"},
+        {"a file that is no library", "not a library", {}, "pult-network.so"},
+        {"a module others may change", "=", QFile::WriteOther, "others may change it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,12 +120,16 @@ TEST(Startup, WithoutItsNetworkPartThePanelRunsOnAndSaysWhy) {
         const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
         ASSERT_FALSE(copy.isEmpty());
         QFile module(dir.filePath(QString::fromLatin1(kNetworkModuleFile)));
-        if (c.moduleBytes.isEmpty())
+        if (c.moduleBytes.isEmpty()) {
             ASSERT_TRUE(module.remove());
-        else
-            ASSERT_TRUE(module.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                        module.write(c.moduleBytes) == c.moduleBytes.size());
-        module.close();
+        } else {
+            if (c.moduleBytes != "=") {
+                ASSERT_TRUE(module.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(module.write(c.moduleBytes), c.moduleBytes.size());
+                module.close();
+            }
+            ASSERT_TRUE(module.setPermissions(module.permissions() | c.extra));
+        }
         QProcessEnvironment env = offscreen();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         QProcess p;
