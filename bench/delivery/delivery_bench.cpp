@@ -2,9 +2,10 @@
 // Time from a press on the panel to the last character in the client, beside `xdotool type`
 // at its default 12 ms delay typing the same text into the same client in the same run; the
 // phases of a press (until the click on the input line, until the client has the focus, until
-// the last key); the focus hand-over of the window manager, which no delivery can beat; the
-// wrong characters of both; and how late the panel's event loop answers while it delivers,
-// beside the same with nothing to deliver. Runs its own Xvfb with openbox and an xterm.
+// the last key); the focus hand-over of the window manager and a raw burst of the same keys,
+// which no delivery can beat; the wrong characters of both; and how late the panel's event loop
+// answers while it delivers, beside the same with nothing to deliver. Runs its own Xvfb with
+// openbox and an xterm.
 //   delivery_bench [runs]
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 
 #include "DeliveryWatch.h"
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,6 +146,43 @@ Clock::time_point press(Display* dpy, QPoint p) {
     return t0;
 }
 
+/// The fastest the client takes the text: the same characters, sent from our own connection as
+/// one burst of XTest keys with no pause, to the client that has the focus; from the send to the
+/// last character. A character the keyboard map lacks goes as 'x', so the burst has the text's
+/// length. The client's file is emptied first.
+double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
+    struct Key {
+        KeyCode code;
+        bool shift;
+    };
+    std::vector<Key> keys;
+    std::size_t bytes = 0;
+    const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
+    for (char32_t c : characters(text)) {
+        KeySym sym = c == U'\n' ? XK_Return : c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
+        KeyCode code = XKeysymToKeycode(dpy, sym);
+        if (code == 0) {
+            sym = XK_x;
+            code = XKeysymToKeycode(dpy, sym);
+            c = U'x';
+        }
+        keys.push_back({code, XkbKeycodeToKeysym(dpy, code, 0, 0) != sym});
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    s.empty(kOut);
+    const auto t0 = Clock::now();
+    for (const Key& k : keys) {
+        if (k.shift)
+            XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, k.code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, k.code, False, CurrentTime);
+        if (k.shift)
+            XTestFakeKeyEvent(dpy, shiftCode, False, CurrentTime);
+    }
+    XFlush(dpy);
+    return msBetween(t0, waitDelivered(s, bytes, [] { return true; }));
+}
+
 /// Starts a panel (the program, or the probe) with a client and the extra row in view.
 QString startPanel(PanelSession& s, const QString& binary, const QStringList& args) {
     QString error = s.start(binary, args);
@@ -221,9 +261,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     PanelSession s;
-    QString error = startPanel(
-        s, QStringLiteral(PULT_BINARY),
-        {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
+    QString error =
+        startPanel(s, QStringLiteral(PULT_BINARY),
+                   {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
     const QByteArray display = s.x.display().toLocal8Bit();
     Display* dpy = error.isEmpty() ? XOpenDisplay(display.constData()) : nullptr;
     DeliveryWatch watch;
@@ -259,10 +299,11 @@ int main(int argc, char** argv) {
     }
 
     std::printf("delivery: press (the release of an XTest click) to the last character in "
-                "xterm, median of %d runs\n", runs);
-    std::printf("%-10s %5s %9s %9s %7s | %6s %6s %6s %6s | %9s %9s\n", "button", "chars",
-                "panel ms", "xdo ms", "ratio", "click", "focus", "key 1", "last", "wrong pnl",
-                "wrong xdo");
+                "xterm, median of %d runs\n",
+                runs);
+    std::printf("%-10s %5s %9s %9s %7s | %6s %6s %6s %6s | %6s | %9s %9s\n", "button", "chars",
+                "panel ms", "xdo ms", "ratio", "click", "focus", "key 1", "last", "burst",
+                "wrong pnl", "wrong xdo");
     std::vector<double> handOvers;
     double capLate = 0;
     for (const PhraseButton* p : rows) {
@@ -270,7 +311,7 @@ int main(int argc, char** argv) {
         std::string expected;
         for (int i = 0; i < p->repeat; ++i)
             expected += phrase + "\n";
-        std::vector<double> panelMs, xdoMs, click, focus, firstKey, lastKey;
+        std::vector<double> panelMs, xdoMs, click, focus, firstKey, lastKey, burst;
         std::size_t panelWrong = 0, xdoWrong = 0;
         for (int r = 0; r < runs; ++r) {
             // The panel: one press, played on our own connection; the button acts on release.
@@ -292,7 +333,13 @@ int main(int argc, char** argv) {
             // The reference: xdotool types the same into the same client, which has the focus
             // after a click on it.
             s.clickAt({20, 939});
-            XSession::waitFor([&] { return s.x.windowName(s.x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed()) == QLatin1String("client"); }, 5000);
+            XSession::waitFor(
+                [&] {
+                    return s.x.windowName(s.x.run(QStringLiteral("xdotool"),
+                                                  {QStringLiteral("getwindowfocus")})
+                                              .trimmed()) == QLatin1String("client");
+                },
+                5000);
             s.empty(kOut);
             QProcess xdo;
             xdo.setProcessEnvironment(s.x.environment());
@@ -300,26 +347,30 @@ int main(int argc, char** argv) {
             xdo.start(QStringLiteral("xdotool"),
                       {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("12"),
                        QString::fromStdString(expected)});
-            const auto xend = waitDelivered(s, expected.size(), [&] {
-                return xdo.state() == QProcess::NotRunning;
-            });
+            const auto xend = waitDelivered(s, expected.size(),
+                                            [&] { return xdo.state() == QProcess::NotRunning; });
             xdoMs.push_back(msBetween(x0, xend));
             xdo.waitForFinished(60000);
             xdoWrong += wrongCharacters(expected, s.contents(kOut));
+
+            // The floor of the typing itself: the client still has the focus.
+            burst.push_back(burstMs(dpy, s, expected));
         }
         const double pm = median(panelMs), xm = median(xdoMs);
-        std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %6.1f %6.1f %6.1f %6.1f | %9zu %9zu\n",
+        std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %6.1f %6.1f %6.1f %6.1f | %6.1f | %9zu %9zu\n",
                     std::string(p->name).c_str(), characters(expected).size(), pm, xm,
                     xm > 0 ? pm / xm : 0.0, median(click), median(focus), median(firstKey),
-                    median(lastKey), panelWrong, xdoWrong);
+                    median(lastKey), median(burst), panelWrong, xdoWrong);
     }
     XCloseDisplay(dpy);
     std::printf("ratio = panel time / xdotool time; click, focus, key 1, last = ms from the "
                 "press until the click on the input line, the client's focus, the first and the "
-                "last key; wrong = characters that differ, are missing or extra, summed over "
-                "all runs\n");
+                "last key; burst = ms for the same keys sent by the bench in one burst with no "
+                "pause, the floor of the typing from key 1 on; wrong = characters that differ, "
+                "are missing or extra, summed over all runs\n");
     std::printf("focus hand-over by the window manager (click to focus, the floor): median "
-                "%.2f ms\n", median(handOvers));
+                "%.2f ms\n",
+                median(handOvers));
     std::printf("window system: worst answer of the panel to a ping every 5 ms (through the X "
                 "server), during 10 X CAPP %.1f ms, with nothing to deliver %.1f ms\n",
                 capLate, idleLate);
