@@ -10,6 +10,7 @@
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
 #include "TextKeys.h"
+#include "Utf8Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -156,7 +157,7 @@ double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
         bool shift;
     };
     std::vector<Key> keys;
-    std::size_t bytes = 0;
+    std::string typed; // what the client gets
     const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
     for (char32_t c : characters(text)) {
         KeySym sym = c == U'\n' ? XK_Return : c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
@@ -167,7 +168,7 @@ double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
             c = U'x';
         }
         keys.push_back({code, XkbKeycodeToKeysym(dpy, code, 0, 0) != sym});
-        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        appendUtf8(typed, c);
     }
     s.empty(kOut);
     const auto t0 = Clock::now();
@@ -180,7 +181,7 @@ double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
             XTestFakeKeyEvent(dpy, shiftCode, False, CurrentTime);
     }
     XFlush(dpy);
-    return msBetween(t0, waitDelivered(s, bytes, [] { return true; }));
+    return msBetween(t0, waitDelivered(s, typed.size(), [] { return true; }));
 }
 
 /// Starts a panel (the program, or the probe) with a client and the extra row in view.

@@ -60,8 +60,8 @@ std::string startXvfb(pid_t& xvfb) {
         close(fds[0]);
         freopen("/dev/null", "w", stderr);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -84,7 +84,9 @@ struct Sample {
 
 // The window may change its size between asking for its size and for its picture; the picture
 // request then fails, and is simply asked again on the next round.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // Whether the window shows anything yet: a fresh window of ours is all black until the program
 // has drawn its first frame into it.
@@ -92,7 +94,8 @@ bool painted(Display* dpy, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable)
         return false;
-    XImage* img = XGetImage(dpy, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(dpy, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
     if (!img)
         return false;
     bool any = false;
@@ -179,7 +182,15 @@ int main(int argc, char** argv) {
         return 1;
     std::vector<std::string> panelWithFile = panel;
     panelWithFile.insert(panelWithFile.end(), {"--profile", profile});
-    std::vector<double> pm, ps, pr, pf, rm, rs, rr, rf, fm, fs;
+    // The samples of one program, figure by figure.
+    struct Series {
+        const char* name;
+        const std::vector<std::string>* command;
+        std::vector<double> mapped{}, painted{}, rss{}, rssFetched{};
+    };
+    Series series[] = {{"the reference", &reference},
+                       {"the panel", &panel},
+                       {"the panel with a profile file", &panelWithFile}};
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s did not show its window\n", what);
         unlink(profile);
@@ -191,32 +202,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         // Alternate them, and the order too, so that the machine's load falls on all alike.
         for (int k = 0; k < 3; ++k) {
+            Series& one = series[(i + k) % 3];
             Sample s{};
-            switch ((i + k) % 3) {
-            case 0:
-                if (!measure(dpy, reference, display, s))
-                    return fail("the reference");
-                rm.push_back(s.mappedMs);
-                rs.push_back(s.paintedMs);
-                rr.push_back(double(s.rss));
-                rf.push_back(double(s.rssFetched));
-                break;
-            case 1:
-                if (!measure(dpy, panel, display, s))
-                    return fail("the panel");
-                pm.push_back(s.mappedMs);
-                ps.push_back(s.paintedMs);
-                pr.push_back(double(s.rss));
-                pf.push_back(double(s.rssFetched));
-                break;
-            default:
-                if (!measure(dpy, panelWithFile, display, s))
-                    return fail("the panel with a profile file");
-                fm.push_back(s.mappedMs);
-                fs.push_back(s.paintedMs);
-            }
+            if (!measure(dpy, *one.command, display, s))
+                return fail(one.name);
+            one.mapped.push_back(s.mappedMs);
+            one.painted.push_back(s.paintedMs);
+            one.rss.push_back(double(s.rss));
+            one.rssFetched.push_back(double(s.rssFetched));
         }
     }
+    const Series& ref = series[0];
+    const Series& pnl = series[1];
+    const Series& file = series[2];
     unlink(profile);
     XCloseDisplay(dpy);
     kill(xvfb, SIGTERM);
@@ -224,18 +222,22 @@ int main(int argc, char** argv) {
 
     std::printf("runs: %d (medians)\n", runs);
     std::printf("start-up until mapped: panel %.1f ms, reference %.1f ms, ratio %.2f\n",
-                median(pm), median(rm), median(pm) / median(rm));
+                median(pnl.mapped), median(ref.mapped), median(pnl.mapped) / median(ref.mapped));
     std::printf("start-up until first frame shown: panel %.1f ms, reference %.1f ms, ratio %.2f\n",
-                median(ps), median(rs), median(ps) / median(rs));
+                median(pnl.painted), median(ref.painted),
+                median(pnl.painted) / median(ref.painted));
     std::printf("start-up until first frame shown, profile from a file: panel %.1f ms, "
                 "reference %.1f ms, ratio %.2f\n",
-                median(fs), median(rs), median(fs) / median(rs));
-    std::printf("start-up until mapped, profile from a file: ratio %.2f\n", median(fm) / median(rm));
+                median(file.painted), median(ref.painted),
+                median(file.painted) / median(ref.painted));
+    std::printf("start-up until mapped, profile from a file: ratio %.2f\n",
+                median(file.mapped) / median(ref.mapped));
     std::printf("resident memory idle, before the first fetch: panel %.0f KiB, reference %.0f KiB, "
                 "ratio %.2f\n",
-                median(pr), median(rr), median(pr) / median(rr));
+                median(pnl.rss), median(ref.rss), median(pnl.rss) / median(ref.rss));
     std::printf("resident memory idle, after the first fetch: panel %.0f KiB, reference %.0f KiB, "
                 "ratio %.2f\n",
-                median(pf), median(rf), median(pf) / median(rf));
+                median(pnl.rssFetched), median(ref.rssFetched),
+                median(pnl.rssFetched) / median(ref.rssFetched));
     return 0;
 }

@@ -218,9 +218,7 @@ int main(int argc, char** argv) {
     // Said once: why the file beside the program is not used, and where the place goes instead.
     if (!unsafeBeside.isEmpty()) {
         std::fprintf(stderr, "pult: %s %s; the panel's place is kept in %s\n",
-                     qUtf8Printable(
-                         QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath())
-                                                      .filePath(QStringLiteral("pult-coor.txt")))),
+                     qUtf8Printable(QDir::toNativeSeparators(positionFileBesideProgram())),
                      qUtf8Printable(unsafeBeside),
                      qUtf8Printable(QDir::toNativeSeparators(positionFile)));
         if (form.label("Label2")->text().isEmpty())

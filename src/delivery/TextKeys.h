@@ -66,7 +66,6 @@ public:
     void clear();
 
     const std::vector<int>& codes() const { return m_codes; }
-    int levels() const { return m_levels; }
 
 private:
     struct Slot {

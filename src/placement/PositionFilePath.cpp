@@ -47,6 +47,10 @@ QString positionFilePathIn(const QString& programDir, const QString& configDir, 
     return configFile;
 }
 
+QString positionFileBesideProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+}
+
 QString positionFilePath(QString* why) {
     return positionFilePathIn(QCoreApplication::applicationDirPath(),
                               QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),

@@ -8,6 +8,9 @@
 /// be saved onto; in that case `why` says what is wrong with the file there (see unsafeToSave).
 QString positionFilePath(QString* why = nullptr);
 
+/// "pult-coor.txt" in the program's folder, the place positionFilePath() takes when it may.
+QString positionFileBesideProgram();
+
 /// The choice behind positionFilePath(), for given folders. When the program folder is not
 /// taken, `configDir` is created if missing, and a position file found in the program folder
 /// seeds the one there, so the place it holds is not lost.

@@ -5,24 +5,6 @@ namespace {
 
 constexpr char32_t kPlane15 = 0xF0000;
 
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 /// The characters TOML counts as white space beyond ASCII, which the parser's test handles and
 /// which must stay what they are.
 bool isNonAsciiWhitespace(char32_t c) {
@@ -43,7 +25,7 @@ std::string tomlCopy(std::string_view text) {
     while (i < text.size()) {
         const auto [cp, n] = utf8CharAt(text, i);
         if (needsCover(cp))
-            encode(kPlane15 + cp, out);
+            appendUtf8(out, kPlane15 + cp);
         else
             out.append(text.substr(i, n));
         i += n ? n : 1; // only well-formed text comes here
@@ -57,7 +39,7 @@ std::string fromTomlCopy(std::string_view copied) {
     for (std::size_t i = 0; i < copied.size();) {
         const auto [cp, n] = utf8CharAt(copied, i);
         if (cp >= kPlane15 && cp < kPlane15 + 0x10000 && needsCover(cp - kPlane15))
-            encode(cp - kPlane15, out);
+            appendUtf8(out, cp - kPlane15);
         else
             out.append(copied.substr(i, n));
         i += n ? n : 1; // only well-formed text comes here

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 /// A place in a text, counted from 1; columns count characters, not bytes.
@@ -20,6 +21,9 @@ struct Utf8Char {
 
 /// The character that starts at byte `i` of `text` (i < text.size()).
 Utf8Char utf8CharAt(std::string_view text, std::size_t i);
+
+/// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF) to `out`.
+void appendUtf8(std::string& out, char32_t cp);
 
 /// The place of the first character of `text` for which `pred` holds; a malformed byte counts
 /// as a character of length 0.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real program, started as a user starts it, with settings and surroundings it must refuse.
+#include "ProcessOutput.h"
 #include "ProgramCopy.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -135,13 +135,7 @@ TEST(Startup, WithoutItsNetworkPartThePanelRunsOnAndSaysWhy) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(copy, {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
-        QByteArray err;
-        const QDeadlineTimer deadline(20000);
-        while (!err.contains("pult: no weather: ") && p.state() != QProcess::NotRunning &&
-               !deadline.hasExpired()) {
-            p.waitForReadyRead(100);
-            err += p.readAllStandardError();
-        }
+        const QByteArray err = readErrorUntil(p, "pult: no weather: ", 20000);
         const qsizetype at = err.indexOf("pult: no weather: ");
         const QByteArray line = at < 0 ? QByteArray() : err.mid(at, err.indexOf('\n', at) - at);
         EXPECT_TRUE(line.contains(c.says)) << err.toStdString();

@@ -4,12 +4,12 @@
 // type into other windows there.
 #include "DesktopFactory.h"
 #include "Form1.h"
+#include "ProcessOutput.h"
 #include "ProgramCopy.h"
 #include "WestonSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -71,13 +71,7 @@ TEST(Wayland, TheProgramComesUpWithoutX11) {
         pult.setWorkingDirectory(dir.path());
         pult.start(copy,
                    {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
-        QByteArray err;
-        const QDeadlineTimer deadline(20000);
-        while (!err.contains("set_title(\"Aktive RWY's") && pult.state() != QProcess::NotRunning &&
-               !deadline.hasExpired()) {
-            pult.waitForReadyRead(100);
-            err += pult.readAllStandardError();
-        }
+        const QByteArray err = readErrorUntil(pult, "set_title(\"Aktive RWY's", 20000);
         const bool up = pult.state() == QProcess::Running;
         pult.terminate();
         if (!pult.waitForFinished(5000)) {

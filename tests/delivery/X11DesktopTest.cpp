@@ -12,6 +12,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include "X11KeyMap.h" // after Qt: Xlib defines Status and Bool
+
 #include <csignal>
 
 namespace {
@@ -93,14 +95,7 @@ protected:
         return got;
     }
 
-    std::vector<KeySym> keyMap() {
-        int min = 0, max = 0, per = 0;
-        XDisplayKeycodes(dpy, &min, &max);
-        KeySym* syms = XGetKeyboardMapping(dpy, KeyCode(min), max - min + 1, &per);
-        std::vector<KeySym> v(syms, syms + (max - min + 1) * per);
-        XFree(syms);
-        return v;
-    }
+    std::vector<KeySym> keyMap() { return keyMapOf(dpy); }
 
     /// How many changes of the keyboard map the server has announced so far.
     static int mapChanges() {

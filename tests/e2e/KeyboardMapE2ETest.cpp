@@ -11,20 +11,13 @@
 
 #include <X11/Xlib.h>
 
+#include "X11KeyMap.h" // after Qt: Xlib defines Status and Bool
+
 #ifndef PULT_BINARY
 #error "PULT_BINARY must name the panel's executable"
 #endif
 
 namespace {
-
-std::vector<KeySym> keyMap(Display* d) {
-    int min = 0, max = 0, per = 0;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym* syms = XGetKeyboardMapping(d, KeyCode(min), max - min + 1, &per);
-    std::vector<KeySym> v(syms, syms + (max - min + 1) * per);
-    XFree(syms);
-    return v;
-}
 
 /// Asks the window to close, as the window manager's close button does.
 void askToClose(Display* d, Window w) {
@@ -53,14 +46,14 @@ TEST_P(KeyboardMapE2E, IsPutBackWhenThePanelEnds) {
               "");
     Display* d = XOpenDisplay(s.x.display().toLocal8Bit().constData());
     ASSERT_NE(d, nullptr);
-    const std::vector<KeySym> before = keyMap(d);
+    const std::vector<KeySym> before = keyMapOf(d);
 
     // "L" before any weather: "Wind is ° kts, ...", with a degree sign the US map lacks.
     const std::string expected = composePhrase(*findPhraseButton("Command10"), Weather{}) + "\n";
     ASSERT_TRUE(s.click("Command10"));
     s.waitSize(out, expected.size());
     EXPECT_EQ(s.contents(out), expected);
-    EXPECT_NE(keyMap(d), before);
+    EXPECT_NE(keyMapOf(d), before);
 
     const std::string how = GetParam();
     if (how == "close")
@@ -69,7 +62,7 @@ TEST_P(KeyboardMapE2E, IsPutBackWhenThePanelEnds) {
         ::kill(pid_t(s.process->processId()), how == "SIGTERM" ? SIGTERM : SIGINT);
     ASSERT_TRUE(s.process->waitForFinished(10000));
     EXPECT_EQ(s.process->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(keyMap(d), before);
+    EXPECT_EQ(keyMapOf(d), before);
     XCloseDisplay(d);
 }
 

@@ -4,6 +4,8 @@
 // for a while, reading nothing, and then takes the focus itself, or never does. What it is
 // typed goes to a file, one UTF-8 character per key.
 //   late_focus_client TITLE X Y FILE FOCUS_AFTER_MS   (FOCUS_AFTER_MS < 0: never)
+#include "Utf8Text.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -13,30 +15,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-namespace {
-
-std::string utf8(unsigned long c) {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6)
@@ -78,9 +56,9 @@ int main(int argc, char** argv) {
             if (sym == XK_Return)
                 s = "\n";
             else if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
-                s = utf8(sym);
+                appendUtf8(s, char32_t(sym));
             else if ((sym & 0xFF000000) == 0x01000000)
-                s = utf8(sym & 0x00FFFFFF);
+                appendUtf8(s, char32_t(sym & 0x00FFFFFF));
             std::fputs(s.c_str(), out);
             std::fflush(out);
         }
