@@ -1,68 +1,67 @@
 // SPDX-License-Identifier: MIT
 #include "PositionFile.h"
-#include "PositionFilePath.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
-#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
-SavedPosition readPositionFile(const QString& path) {
+namespace fs = std::filesystem;
+
+SavedPosition readPositionFile(const std::string& path) {
+    std::error_code ec;
     // A pipe or a device standing at the path would block or never end; only a plain file is read.
-    if (!QFileInfo(path).isFile())
+    if (!fs::is_regular_file(fs::u8path(path), ec))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    if (!in)
         return {};
-    const QByteArray content = file.read(qint64(kPositionFileReadLimit) + 1);
-    const bool truncated = content.size() > qsizetype(kPositionFileReadLimit);
-    const std::string_view text(content.constData(),
-                                truncated ? kPositionFileReadLimit : std::size_t(content.size()));
-    return parsePositionFile(text, truncated);
+    std::string content(kPositionFileReadLimit + 1, '\0');
+    in.read(content.data(), std::streamsize(content.size()));
+    content.resize(std::size_t(in.gcount()));
+    const bool truncated = content.size() > kPositionFileReadLimit;
+    return parsePositionFile(std::string_view(content).substr(0, kPositionFileReadLimit), truncated);
 }
 
-std::optional<QString> unsafeToSave(const QString& path) {
-    const QFileInfo at(path);
-    const bool link = at.isSymLink();
-    if (!link && !at.exists())
+std::optional<std::string> unsafeToSave(const std::string& path) {
+    struct stat at{};
+    if (::lstat(path.c_str(), &at) != 0)
         return std::nullopt; // created anew
-    if (!at.exists())
-        return QStringLiteral("is a link that leads nowhere");
-    // Saving replaces the file at the end of the links; it must be one of the user's own files.
-    const QFileInfo target(at.canonicalFilePath());
-    if (!target.isFile())
-        return link ? QStringLiteral("links to no plain file") : QStringLiteral("is no plain file");
-#ifdef Q_OS_UNIX
+    const bool link = S_ISLNK(at.st_mode);
+    struct stat target{};
+    if (::stat(path.c_str(), &target) != 0)
+        return "is a link that leads nowhere";
+    if (!S_ISREG(target.st_mode))
+        return link ? "links to no plain file" : "is no plain file";
     // Bits, not access(): root may write anything, and must still leave others' files alone.
-    if (target.ownerId() != ::geteuid())
-        return QStringLiteral("belongs to another user");
-    if (!target.permission(QFileDevice::WriteOwner))
-        return QStringLiteral("is read-only");
-#else
-    if (!target.isWritable())
-        return QStringLiteral("is read-only");
-#endif
-    if (!isWritableFolder(target.absolutePath()))
-        return QStringLiteral("is in a read-only folder");
+    if (target.st_uid != ::geteuid())
+        return "belongs to another user";
+    if (!(target.st_mode & S_IWUSR))
+        return "is read-only";
     return std::nullopt;
 }
 
-bool writePositionFile(const QString& path, float top, float left) {
-    if (unsafeToSave(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+SaveResult writePositionFile(const std::string& path, float top, float left) {
+    if (const auto unsafe = unsafeToSave(path))
+        return {false, "the file there " + *unsafe};
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(fs::u8path(path), ec);
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".new");
     const std::string text = formatPositionFile(top, left);
-    // The write is buffered, and commit() does not notice a flush that only got part of the
-    // content out (a full disk, a size limit): it would put the broken file in place. So the
-    // flush is checked here, before anything replaces the old file.
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        file.cancelWriting();
-        return false;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return {false, std::error_code(errno, std::generic_category()).message()};
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        const int why = ok ? errno : err;
+        ::unlink(temp.c_str());
+        return {false, std::error_code(why, std::generic_category()).message()};
     }
-    return file.commit();
+    return {true, {}};
 }

@@ -3,20 +3,24 @@
 
 #include "PositionFormat.h"
 
-#include <QString>
-
 #include <optional>
+#include <string>
 
 /// Reads the start of the position file. A missing, unreadable or damaged file, or anything
 /// that is not a regular file, gives nothing; at most kPositionFileReadLimit bytes are read.
-SavedPosition readPositionFile(const QString& path);
+SavedPosition readPositionFile(const std::string& path);
 
-/// Why the position file must not be saved at `path`, in words for the user ("links to no plain
-/// file", "belongs to another user"), or nothing when it may: a missing path, or a regular file
-/// of the user's own that they may write, directly or through links, in a folder they can write.
-std::optional<QString> unsafeToSave(const QString& path);
+/// How a save went: whether the file was written, and why not in words for the user.
+struct SaveResult {
+    bool written = false;
+    std::string why;
+};
 
 /// Replaces the position file with Top and Left. The new content takes the old file's place in
 /// one step, so a failed write leaves the old file as it was. Nothing is written where
-/// `unsafeToSave` objects. Returns whether it was written.
-bool writePositionFile(const QString& path, float top, float left);
+/// `unsafeToSave` objects.
+SaveResult writePositionFile(const std::string& path, float top, float left);
+
+/// Why the position file must not be saved at `path`, in words for the user, or nothing when
+/// it may.
+std::optional<std::string> unsafeToSave(const std::string& path);

@@ -3,56 +3,41 @@
 
 #include "PositionFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
-const QString kFileName = QStringLiteral("pult-coor.txt");
+
+bool isWritableFolder(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
 }
 
-bool isWritableFolder(const QString& dir) {
-    // Permission bits say little on Windows and nothing for root; a real file tells the truth.
-    if (!QFileInfo(dir).isDir())
-        return false;
-    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("pult-coor-XXXXXX.probe")));
-    return probe.open();
-}
+} // namespace
 
-QString positionFilePathIn(const QString& programDir, const QString& configDir, QString* why) {
-    const QString programFile = QDir(programDir).filePath(kFileName);
-    if (configDir.isEmpty())
-        return programFile;
-    // An unwritable program folder is the normal case for an installed program: nothing to say.
-    // A file there that must not be replaced (a link to another program's file, a device, a
-    // read-only file) is worth a word, since the user may have put it there on purpose.
-    std::optional<QString> unsafe;
-    if (isWritableFolder(programDir)) {
-        unsafe = unsafeToSave(programFile);
+PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir) {
+    PositionFileChoice c;
+    c.besidePath = (fs::u8path(programDir) / "pult-coor.txt").string();
+    c.path = c.besidePath;
+    if (configDir.empty())
+        return c;
+    if (isWritableFolder(fs::u8path(programDir))) {
+        const auto unsafe = unsafeToSave(c.besidePath);
         if (!unsafe)
-            return programFile;
+            return c;
+        c.whyNotBeside = *unsafe;
     }
-
-    QDir().mkpath(configDir);
-    const QString configFile = QDir(configDir).filePath(kFileName);
-    if (unsafe && why)
-        *why = *unsafe;
-    if (!QFileInfo::exists(configFile)) {
-        const SavedPosition old = readPositionFile(programFile);
+    std::error_code ec;
+    fs::create_directories(fs::u8path(configDir), ec);
+    c.path = (fs::u8path(configDir) / "pult-coor.txt").string();
+    if (!fs::exists(fs::u8path(c.path), ec)) {
+        const SavedPosition old = readPositionFile(c.besidePath);
         if (old.top && old.left)
-            writePositionFile(configFile, *old.top, *old.left);
+            writePositionFile(c.path, *old.top, *old.left);
     }
-    return configFile;
-}
-
-QString positionFileBesideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
-}
-
-QString positionFilePath(QString* why) {
-    return positionFilePathIn(QCoreApplication::applicationDirPath(),
-                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                              why);
+    return c;
 }

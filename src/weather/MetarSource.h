@@ -4,8 +4,6 @@
 #include "AirportWeather.h"
 #include "FetchFailure.h"
 
-#include <QByteArray>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,11 +11,12 @@
 
 /// What one airport's transfer brought: the whole body, or why there is none.
 struct FetchResult {
-    std::optional<QByteArray> body;
+    std::optional<std::string> body;
     std::optional<FetchFailure> failure; ///< set exactly when `body` is not
 };
 
-/// Fetches the airports' reports one after the other, without ever blocking the event loop.
+/// Fetches the airports' reports one after the other, without ever blocking the caller's
+/// thread; its handlers run on that thread.
 class MetarSource {
   public:
     /// Called when one airport's transfer has ended, before the next one starts.

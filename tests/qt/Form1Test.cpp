@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "BuiltinProfile.h"
+#include "ControlTable.h"
 #include "Form1.h"
 #include "NullDesktop.h"
+#include "NullMetarSource.h"
+#include "QtClock.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,14 +18,17 @@ namespace {
 class Form1Test : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    QtClock clock;
+    NullMetarSource metar;
     NullDesktop desktop;
-    MetarSettings metar{QStringLiteral("http://127.0.0.1:9/{icao}"), 1};
     std::unique_ptr<Form1> form;
 
     void SetUp() override {
-        form = std::make_unique<Form1>(desktop, metar, dir.filePath(QStringLiteral("pult-coor.txt")),
-                                       QString());
+        form = std::make_unique<Form1>(clock, metar, desktop, builtinProfile(),
+                                       PositionFileSetup{dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()},
+                                       std::string());
     }
+    PanelCore& core() { return form->core(); }
     QPushButton* b(const char* name) { return form->button(name); }
     void tick(bool on) { form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(on); }
 };
@@ -105,10 +112,10 @@ TEST_F(Form1Test, CaptionsTooltipsAndLook) {
 }
 
 TEST_F(Form1Test, StartsCompactWithStartupCaptionAndEveryGridButton) {
-    EXPECT_EQ(form->savedCaption, "Berlin Pult");
+    EXPECT_EQ(core().savedCaption, "Berlin Pult");
     EXPECT_EQ(form->windowTitle(), "Aktive RWY's werden bestimmt durch Windrichtung inTegel ");
     EXPECT_EQ(form->size(), QSize(397, 63));
-    EXPECT_EQ(form->inputLinePos, (PixelPoint{20, 939}));
+    EXPECT_EQ(core().inputLinePos, (PixelPoint{20, 939}));
     form->show();
     for (const ControlSpec& c : controlTable()) {
         if (c.grid) {
@@ -126,7 +133,7 @@ TEST_F(Form1Test, HeightStates) {
     EXPECT_EQ(form->size(), QSize(397, 122));
     QTest::mouseClick(b("Command48"), Qt::LeftButton);
     EXPECT_EQ(form->size(), QSize(397, 63));
-    form->setHeightState(Form1::HeightState::Message);
+    core().setHeightState(PanelCore::HeightState::Message);
     EXPECT_EQ(form->size(), QSize(397, 90));
     EXPECT_EQ(form->windowTitle(), "Aktive RWY's werden bestimmt durch Windrichtung inTegel ");
 }
@@ -146,22 +153,22 @@ TEST_F(Form1Test, TheCornerSpotsTakeDoubleClicksOverTheirWholePlaces) {
         QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
                            form->label(name)->geometry().center());
     };
-    form->moveTwips(1500, 3000);
+    form->move(200, 100);
     doubleClick("Label10");
-    EXPECT_EQ(form->heightState(), Form1::HeightState::Extra);
-    EXPECT_EQ(form->twipsTop(), 1500); // not the header's preset
+    EXPECT_EQ(core().heightState(), PanelCore::HeightState::Extra);
+    EXPECT_EQ(core().twipsTop(), 1500); // not the header's preset
     doubleClick("Label9");
-    EXPECT_EQ(form->twipsTop(), 12990);
-    EXPECT_EQ(form->twipsLeft(), 9210);
+    EXPECT_EQ(core().twipsTop(), 12990);
+    EXPECT_EQ(core().twipsLeft(), 9210);
     doubleClick("Label1");
-    EXPECT_EQ(form->twipsTop(), 10290);
+    EXPECT_EQ(core().twipsTop(), 10290);
 }
 
 TEST_F(Form1Test, DisplayOnlyPressesShowThePhraseAndMoveTheFocus) {
     form->show();
     tick(true);
-    form->weather[0] = {"260", "10", "1013"};
-    form->weather[2] = {"240", "15", "1012"};
+    core().weather[0] = {"260", "10", "1013"};
+    core().weather[2] = {"240", "15", "1012"};
 
     QTest::mouseClick(b("Command10"), Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Wind is 260° 10 kts, cleared to land RWY 26R"));
@@ -171,7 +178,7 @@ TEST_F(Form1Test, DisplayOnlyPressesShowThePhraseAndMoveTheFocus) {
     EXPECT_EQ(form->windowTitle(), "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1012");
 
     // Weather is read at the press.
-    form->weather[0] = {"080", "04", "1020"};
+    core().weather[0] = {"080", "04", "1020"};
     QTest::mouseClick(b("Command10"), Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Wind is 080° 04 kts, cleared to land RWY 26R"));
 
@@ -182,7 +189,7 @@ TEST_F(Form1Test, DisplayOnlyPressesShowThePhraseAndMoveTheFocus) {
     EXPECT_EQ(form->focusWidget(), b("Command1"));
 
     // The extra row shows nothing; only the focus moves.
-    form->setHeightState(Form1::HeightState::Extra);
+    core().setHeightState(PanelCore::HeightState::Extra);
     const QString before = form->windowTitle();
     QTest::mouseClick(b("Command51"), Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), before);
@@ -203,17 +210,17 @@ TEST_F(Form1Test, ReturnPressesTheFocusedButtonEvenOutOfView) {
     QTest::keyClick(b("Command35"), Qt::Key_Return);
     EXPECT_EQ(form->windowTitle(), "! Test, please don't reply !");
 
-    form->setHeightState(Form1::HeightState::Extra);
+    core().setHeightState(PanelCore::HeightState::Extra);
     b("Command48")->setFocus();
     QTest::keyClick(b("Command48"), Qt::Key_Return);
-    EXPECT_EQ(form->heightState(), Form1::HeightState::Compact);
+    EXPECT_EQ(core().heightState(), PanelCore::HeightState::Compact);
 
     // Return on the focus sink does nothing.
-    form->setHeightState(Form1::HeightState::Extra);
-    form->cursorwech();
+    core().setHeightState(PanelCore::HeightState::Extra);
+    core().cursorwech();
     QTest::keyClick(b("Command19"), Qt::Key_Return);
     EXPECT_EQ(form->windowTitle(), "! Test, please don't reply !");
-    EXPECT_EQ(form->heightState(), Form1::HeightState::Extra);
+    EXPECT_EQ(core().heightState(), PanelCore::HeightState::Extra);
     EXPECT_EQ(form->focusWidget(), b("Command19"));
 }
 

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The delivery side of the panel: typing a phrase into the controller client, and calibration.
+#include "PanelCore.h"
+
+#include "ControlTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Upper bound of the wait for the keyboard focus to reach the clicked window. Window managers
+// hand the focus over asynchronously, often later than one Timer3 tick, and a client busy when
+// it is clicked may take it only much later. Keys sent while the focus is still in the panel
+// would land in the panel, so after this wait nothing is typed.
+constexpr milliseconds kFocusWait{2000};
+
+// How often the focus is asked about while it is on its way.
+constexpr int kFocusPollMs = 2;
+
+// Upper bound of the Timer3 wait, in case the timer never ticks.
+constexpr milliseconds kTickWait{1000};
+
+// How long after the last delivery keys reaching the panel are still swallowed: keys typed for
+// the client that the window system hands to the panel arrive a moment after they were sent.
+constexpr int kSwallowAfterMs = 100;
+
+// How many times the click on the input line is made again when the user's press on the panel
+// took the focus back from it: the hold lets go for the panel's own click, and a press that
+// falls into that moment reaches the window manager after the click.
+constexpr int kClickAttempts = 3;
+
+// Said where the user looks, at start and at each press that cannot be delivered: a user who
+// started the panel from a menu never sees standard error.
+const char* const kNoDelivery = "Phrases cannot be typed into other windows on this desktop "
+                                "(that needs X11 or Windows); previews in the title still work.";
+
+const char* const kCalibrationRequest =
+    "Bitte Mouse auf Pro-Controller Eingabe Zeile (am Anfang) plazieren, dann RETURN drücken!";
+const char* const kFocusNotTaken =
+    "Nothing was typed: the input line did not take the keyboard focus (point at it again "
+    "with PC).";
+
+bool contains(const PixelRect& r, int x, int y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+} // namespace
+
+void PanelCore::deliver(const std::string& phrase, int repeat) {
+    // A press that comes while a delivery runs is delivered after it, in order; started inside
+    // it, it would take the pointer's place at the input line as the place to return to.
+    if (m_delivering) {
+        m_waiting.push_back({phrase, repeat});
+        return;
+    }
+    m_delivering = true;
+    m_swallowKeys = true;
+    if (m_swallowOff)
+        m_clock.cancel(std::exchange(m_swallowOff, 0));
+    Request request{phrase, repeat};
+    for (;;) {
+        deliverOnce(request.phrase, request.repeat);
+        if (m_waiting.empty())
+            break;
+        request = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+    }
+    m_delivering = false;
+    m_swallowOff = m_clock.after(kSwallowAfterMs, [this] {
+        m_swallowOff = 0;
+        m_swallowKeys = false;
+    });
+}
+
+void PanelCore::deliverOnce(const std::string& phrase, int repeat) {
+    if (!m_desktop.canDeliver()) {
+        sayNoDelivery();
+        cursorwech();
+        return;
+    }
+    // From here on the user's presses reach no window: a click on the panel would take the
+    // keyboard focus from the client in the middle of the phrase. They are played on the
+    // panel's buttons once this delivery is done, and so wait their turn.
+    m_desktop.holdPointer();
+    retmouse();
+    if (focusTakenByInputLine()) {
+        m_desktop.typeLines(phrase, repeat);
+        m_desktop.waitProcessed();
+    } else {
+        showMessage(kFocusNotTaken);
+    }
+    m_desktop.setCursorPos(savedCursorPos);
+    const std::vector<PixelPoint> held = m_desktop.releasePointer();
+    cursorwech();
+    for (PixelPoint p : held)
+        pressHeld(p);
+}
+
+void PanelCore::pressHeld(PixelPoint p) {
+    // The button under the press, as the window shows it now: a press outside the client area,
+    // or on a hidden control, presses nothing.
+    const WindowPlace w = m_view.place();
+    const int x = p.x - w.client.x;
+    const int y = p.y - w.client.y;
+    if (!contains({0, 0, w.client.width, w.client.height}, x, y))
+        return;
+    for (const ControlSpec& c : controlTable()) {
+        if (c.kind != ControlKind::Button && c.kind != ControlKind::CheckBox)
+            continue;
+        const PixelRect r{twipsToPixels(c.rect.left), twipsToPixels(c.rect.top),
+                          std::max(1, twipsToPixels(c.rect.width)),
+                          std::max(1, twipsToPixels(c.rect.height))};
+        if (isShown(c.name) && contains(r, x, y)) {
+            m_view.click(c.name);
+            return;
+        }
+    }
+}
+
+void PanelCore::pumpUntil(Clock::time_point until) {
+    for (auto now = m_clock.now(); now < until; now = m_clock.now())
+        m_pump.pumpEvents(int(std::chrono::ceil<milliseconds>(until - now).count()));
+}
+
+bool PanelCore::focusTakenByInputLine() {
+    // Typed only once the focus is in the window that was clicked: on its way from the panel
+    // it may be with no window or with the window manager for a moment, and keys sent then are
+    // lost.
+    const auto taken = [this] {
+        return !m_desktop.keyboardFocusIn(m_view.nativeWindow()) &&
+               m_desktop.keyboardFocusAt(inputLinePos);
+    };
+    for (int attempt = 1;; ++attempt) {
+        const unsigned pressesBefore = m_panelPresses;
+        clickpcline();
+        const auto deadline = m_clock.now() + kFocusWait;
+        bool clickAgain = false;
+        while (!clickAgain && !taken()) {
+            if (m_clock.now() >= deadline)
+                return false;
+            pumpUntil(m_clock.now() + milliseconds(kFocusPollMs));
+            // A press of the user's on the panel right after the click: the window manager
+            // gave the panel the focus back. That press waits its turn in the queue; the click
+            // is made again.
+            clickAgain = attempt < kClickAttempts && m_panelPresses != pressesBefore &&
+                         m_desktop.keyboardFocusIn(m_view.nativeWindow());
+        }
+        if (!clickAgain)
+            return true;
+    }
+}
+
+void PanelCore::sayNoDelivery() {
+    if (!m_desktop.canDeliver())
+        showMessage(kNoDelivery);
+}
+
+void PanelCore::retmouse() {
+    cursorPos = m_desktop.cursorPos();
+    savedCursorPos = cursorPos;
+}
+
+void PanelCore::clickpcline() {
+    // The pause before the click only has to let the pointer arrive: setCursorPos returns once
+    // the window system reports it there.
+    m_desktop.setCursorPos(inputLinePos);
+    m_desktop.leftDown();
+    m_desktop.leftUp();
+    tickSeen = false;
+    if (m_timer3)
+        m_clock.cancel(m_timer3);
+    m_timer3 = m_clock.after(10, [this] { Timer3_Timer(); });
+    const auto deadline = m_clock.now() + kTickWait;
+    while (!tickSeen && m_clock.now() < deadline)
+        m_pump.pumpEvents(int(std::chrono::ceil<milliseconds>(deadline - m_clock.now()).count()));
+}
+
+void PanelCore::Timer3_Timer() {
+    tickSeen = true;
+    m_timer3 = 0; // a one-shot: it does not tick again until enabled
+}
+
+void PanelCore::Command32_Click() {
+    m_message = kCalibrationRequest;
+    m_view.setText("Label2", m_message);
+    setHeightState(HeightState::Message);
+    m_view.setFocus("Command34");
+}
+
+void PanelCore::Command34_Click() {
+    cursorPos = m_desktop.cursorPos();
+    inputLinePos = cursorPos;
+    m_message.clear();
+    m_view.setText("Label2", m_message);
+    setHeightState(HeightState::Compact);
+}

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+// The delivery sequence and the calibration, driven through the core against a desktop that
+// records what it is asked.
+#include "BuiltinProfile.h"
+#include "CoreHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Ops = std::vector<std::string>;
+
+const char* const kTgl = "Contact Tegel Tower on 124.52";
+const char* const kTof = "Contact Tempelhof Tower on 119.57";
+const char* const kTms = "Set transponder to Mode <standby> !!!";
+
+class DeliverySequence : public ::testing::Test {
+protected:
+    CoreHarness h{builtinProfile()};
+    RecordingDesktop& desktop = h.desktop;
+    PanelCore& core = *h.core;
+
+    void SetUp() override {
+        h.clock.advance(20); // Timer3's first tick
+        desktop.ops.clear();
+    }
+    void press(std::string_view name) { core.click(name); }
+
+    /// What one delivery of `phrase`, `repeat` times, asks of the desktop when the focus has
+    /// left the panel at once and the pointer stood at `from`.
+    static Ops oneDelivery(const std::string& phrase, int repeat, PixelPoint at = {20, 939},
+                           PixelPoint from = {300, 40}) {
+        return {"hold",
+                "cursorPos",
+                "setCursorPos " + std::to_string(at.x) + "," + std::to_string(at.y),
+                "leftDown",
+                "leftUp",
+                "focusOut",
+                "lines " + phrase + " x" + std::to_string(repeat),
+                "waitProcessed",
+                "setCursorPos " + std::to_string(from.x) + "," + std::to_string(from.y),
+                "release"};
+    }
+    static Ops joined(std::initializer_list<Ops> parts) {
+        Ops all;
+        for (const Ops& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    long count(const std::string& what) const {
+        return std::count(desktop.ops.begin(), desktop.ops.end(), what);
+    }
+};
+
+TEST(DeliveryTimer, Timer3TicksOnceAfterStartUpAndOnceAfterEachClick) {
+    CoreHarness h{builtinProfile()};
+    EXPECT_FALSE(h.core->tickSeen);
+    h.clock.advance(9);
+    EXPECT_FALSE(h.core->tickSeen);
+    h.clock.advance(1);
+    EXPECT_TRUE(h.core->tickSeen);
+    // The click waits one tick of ten milliseconds, while the window's events go on.
+    const auto before = h.clock.now();
+    h.core->click("Command26");
+    EXPECT_EQ(h.clock.now() - before, std::chrono::milliseconds(10));
+    EXPECT_TRUE(h.core->tickSeen);
+}
+
+TEST_F(DeliverySequence, ClicksTheInputLineTypesAndPutsThePointerBack) {
+    press("Command26");
+    EXPECT_EQ(desktop.ops, oneDelivery(kTgl, 1));
+    EXPECT_EQ(desktop.cursor, (PixelPoint{300, 40}));
+    EXPECT_EQ(core.savedCursorPos, (PixelPoint{300, 40}));
+    EXPECT_EQ(h.view.focus, "Command19");
+    EXPECT_FALSE(core.delivering());
+}
+
+TEST_F(DeliverySequence, TenTimesButtonsTypeTenLinesInOneBurstAfterOneClick) {
+    press("Command46");
+    EXPECT_EQ(desktop.ops, oneDelivery(kTms, 10));
+    desktop.ops.clear();
+    press("Command49");
+    EXPECT_EQ(desktop.ops, oneDelivery(kTms, 1));
+}
+
+TEST_F(DeliverySequence, WithTheDisplayOnlyBoxTickedNothingReachesTheDesktop) {
+    h.tick(true);
+    press("Command26");
+    press("Command47");
+    EXPECT_TRUE(desktop.ops.empty());
+}
+
+TEST_F(DeliverySequence, TypesOnlyOnceTheFocusHasLeftThePanel) {
+    desktop.focusStaysFor = 3;
+    press("Command26");
+    const Ops expectedStart{"hold",    "cursorPos", "setCursorPos 20,939", "leftDown",
+                            "leftUp",  "focusIn",   "focusIn",             "focusIn",
+                            "focusOut", "lines " + std::string(kTgl) + " x1"};
+    ASSERT_GE(desktop.ops.size(), expectedStart.size());
+    EXPECT_EQ(Ops(desktop.ops.begin(), desktop.ops.begin() + long(expectedStart.size())),
+              expectedStart);
+}
+
+TEST_F(DeliverySequence, FocusOnItsWayToTheClickedWindowGetsNoKeysYet) {
+    desktop.focusElsewhereFor = 2;
+    press("Command26");
+    const Ops expectedStart{"hold",     "cursorPos",      "setCursorPos 20,939",
+                            "leftDown", "leftUp",         "focusOut",
+                            "focusElsewhere", "focusOut", "focusElsewhere",
+                            "focusOut", "lines " + std::string(kTgl) + " x1"};
+    ASSERT_GE(desktop.ops.size(), expectedStart.size());
+    EXPECT_EQ(Ops(desktop.ops.begin(), desktop.ops.begin() + long(expectedStart.size())),
+              expectedStart);
+}
+
+TEST_F(DeliverySequence, APressOnThePanelThatTakesTheFocusBackIsClickedAwayAndWaitsItsTurn) {
+    // The user's press reaches the panel just after the click, and the focus comes back.
+    desktop.focusStaysFor = 1 << 30;
+    bool pressed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op == "leftUp" && !pressed) {
+            pressed = true;
+            core.panelPressed();
+            press("Command27");
+        } else if (op == "leftUp") {
+            desktop.focusStaysFor = 0; // the second click takes it
+        }
+    };
+    press("Command26");
+    EXPECT_EQ(count("leftDown"), 3); // twice for the first phrase, once for the second
+    const auto tgl = std::find(desktop.ops.begin(), desktop.ops.end(), "lines " + std::string(kTgl) + " x1");
+    const auto tof = std::find(desktop.ops.begin(), desktop.ops.end(), "lines " + std::string(kTof) + " x1");
+    EXPECT_NE(tgl, desktop.ops.end());
+    EXPECT_NE(tof, desktop.ops.end());
+    EXPECT_LT(tgl, tof);
+    EXPECT_TRUE(core.message().empty());
+}
+
+TEST_F(DeliverySequence, AFocusThatStaysInThePanelGetsNoKeysAndTheUserIsTold) {
+    desktop.focusStaysFor = 1 << 30;
+    const auto before = h.clock.now();
+    press("Command26");
+    // Given up after two seconds of the window's events going on, not at once, not never.
+    EXPECT_GE(h.clock.now() - before, std::chrono::milliseconds(2000));
+    EXPECT_LT(h.clock.now() - before, std::chrono::milliseconds(2100));
+    EXPECT_EQ(std::count_if(desktop.ops.begin(), desktop.ops.end(),
+                            [](const std::string& op) { return op.rfind("lines", 0) == 0; }),
+              0);
+    ASSERT_GE(desktop.ops.size(), 2u);
+    EXPECT_EQ(Ops(desktop.ops.end() - 2, desktop.ops.end()), (Ops{"setCursorPos 300,40", "release"}));
+    EXPECT_EQ(h.view.text("Label2"), "Nothing was typed: the input line did not take the keyboard "
+                                     "focus (point at it again with PC).");
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
+    EXPECT_EQ(h.view.focus, "Command19");
+    EXPECT_FALSE(core.delivering());
+}
+
+TEST_F(DeliverySequence, APressDuringADeliveryIsDeliveredAfterItInOrder) {
+    // Two presses land while the first delivery waits for its click to take effect.
+    bool pressed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op == "leftUp" && !pressed) {
+            pressed = true;
+            h.clock.post([this] {
+                press("Command27");
+                press("Command46");
+            });
+        }
+    };
+    press("Command26");
+    // Each later one starts from where the first put the pointer back, and returns there.
+    EXPECT_EQ(desktop.ops, joined({oneDelivery(kTgl, 1), oneDelivery(kTof, 1), oneDelivery(kTms, 10)}));
+    EXPECT_EQ(desktop.cursor, (PixelPoint{300, 40}));
+    EXPECT_FALSE(core.delivering());
+    EXPECT_EQ(h.view.focus, "Command19");
+}
+
+TEST_F(DeliverySequence, PressesHeldWhileTypingArePlayedOnThePanelButtonsUnderThemAfterwards) {
+    const WindowPlace w = h.view.place();
+    const ControlSpec* tof = findControl("Command27");
+    const ControlSpec* grid = findControl("Command13"); // hidden below
+    auto centre = [&](const ControlSpec* c) {
+        return PixelPoint{w.client.x + twipsToPixels(c->rect.left + c->rect.width / 2),
+                          w.client.y + twipsToPixels(c->rect.top + c->rect.height / 2)};
+    };
+    core.comb(); // the westward view: Command13 is not shown
+    desktop.held = {centre(tof), {w.client.x - 50, w.client.y - 50}, centre(grid)};
+    press("Command26");
+    EXPECT_EQ(desktop.ops, joined({oneDelivery(kTgl, 1), oneDelivery(kTof, 1)}));
+}
+
+TEST_F(DeliverySequence, KeysReachingThePanelWhileItDeliversPressNothing) {
+    std::vector<bool> swallowed;
+    desktop.onOp = [&](const std::string& op) {
+        if (op.rfind("lines", 0) == 0)
+            swallowed.push_back(core.keysSwallowed());
+    };
+    EXPECT_FALSE(core.keysSwallowed());
+    press("Command26");
+    EXPECT_EQ(swallowed, std::vector<bool>{true});
+    // Keys the window system hands to the panel a moment after they were typed press nothing
+    // either; then the keyboard works in the panel again.
+    EXPECT_TRUE(core.keysSwallowed());
+    h.clock.advance(99);
+    EXPECT_TRUE(core.keysSwallowed());
+    h.clock.advance(1);
+    EXPECT_FALSE(core.keysSwallowed());
+}
+
+TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryClicksThere) {
+    press("Command32");
+    EXPECT_EQ(h.view.text("Label2"), "Bitte Mouse auf Pro-Controller Eingabe Zeile (am Anfang) "
+                                     "plazieren, dann RETURN drücken!");
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
+    EXPECT_EQ(h.view.clientHeight, kMessageHeightTwips);
+    EXPECT_EQ(h.view.focus, "Command34");
+    EXPECT_TRUE(desktop.ops.empty());
+
+    desktop.cursor = {140, 712};
+    press("Command34"); // Return on the focused button
+    EXPECT_EQ(core.inputLinePos, (PixelPoint{140, 712}));
+    EXPECT_EQ(core.cursorPos, (PixelPoint{140, 712}));
+    EXPECT_TRUE(h.view.text("Label2").empty());
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
+
+    desktop.cursor = {300, 40};
+    desktop.ops.clear();
+    press("Command27");
+    EXPECT_EQ(desktop.ops, oneDelivery(kTof, 1, {140, 712}));
+}
+
+TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
+    press("Command32");
+    press("Command48");
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
+    EXPECT_FALSE(h.view.text("Label2").empty());
+    EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
+}
+
+TEST(NoDelivery, ADesktopThatCannotDeliverIsSaidAtStartAndAtEachPressAndPreviewsStillWork) {
+    struct Preview final : Desktop {
+        bool canDeliver() const override { return false; }
+        PixelPoint cursorPos() override { return {}; }
+        void setCursorPos(PixelPoint) override { ADD_FAILURE() << "moved the pointer"; }
+        void leftDown() override { ADD_FAILURE() << "clicked"; }
+        void leftUp() override {}
+        void typeText(std::string_view) override { ADD_FAILURE() << "typed"; }
+        void pressEnter() override {}
+        void waitProcessed() override {}
+        bool keyboardFocusIn(std::uintptr_t) override { return false; }
+    } preview;
+    ManualClock clock;
+    RecordingView view;
+    ScriptedMetarSource metar{clock};
+    PanelCore core({view, clock, clock, metar, preview}, builtinProfile(), {}, {});
+    core.Form_Load();
+    // The panel says it where the user looks, from the start on.
+    const std::string why = "Phrases cannot be typed into other windows on this desktop (that "
+                            "needs X11 or Windows); previews in the title still work.";
+    EXPECT_EQ(view.text("Label2"), why);
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
+    core.setHeightState(PanelCore::HeightState::Compact);
+    view.texts.erase("Label2");
+
+    core.click("Command26");
+    EXPECT_EQ(view.text("Label2"), why); // and again at each press
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
+    core.click("Command46");
+    EXPECT_EQ(view.focus, "Command19");
+    EXPECT_FALSE(core.delivering());
+
+    view.checked.insert("Check1");
+    core.click("Command26");
+    EXPECT_EQ(view.title, kTgl);
+}
+
+} // namespace
