@@ -4,8 +4,11 @@
 // "late MS AT" (AT on the steady clock, in ms), so the delivery bench can see how long the
 // loop was held up while it delivered.
 //   loop_probe POSITION_FILE
+#include "BuiltinProfile.h"
 #include "DesktopFactory.h"
 #include "Form1.h"
+#include "NullMetarSource.h"
+#include "QtClock.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,8 +21,9 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     std::unique_ptr<Desktop> desktop = createDesktop();
-    Form1 form(*desktop, MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
-               QString::fromLocal8Bit(argv[1]), QString());
+    QtClock clock;
+    NullMetarSource metar;
+    Form1 form(clock, metar, *desktop, builtinProfile(), {argv[1]}, {});
     form.show();
 
     using Clock = std::chrono::steady_clock;

@@ -22,9 +22,9 @@
 
 /// Where the position file is kept, and why not beside the program when it is not.
 struct PositionFileSetup {
-    std::string path;
-    std::string besidePath;   ///< the file beside the program
-    std::string whyNotBeside; ///< empty when `path` is that file
+    std::string path{};
+    std::string besidePath{};   ///< the file beside the program
+    std::string whyNotBeside{}; ///< empty when `path` is that file
 };
 
 /// The panel: the program's state, its procedures and every handler. It decides everything the

@@ -3,7 +3,10 @@
 // through Qt's Wayland plugin, previews phrases and says on its message line that it cannot
 // type into other windows there.
 #include "DesktopFactory.h"
+#include "BuiltinProfile.h"
 #include "Form1.h"
+#include "NullMetarSource.h"
+#include "QtClock.h"
 #include "ProcessOutput.h"
 #include "ProgramCopy.h"
 #include "WestonSession.h"
@@ -30,10 +33,10 @@ TEST(Wayland, ThePanelShowsPreviewsAndSaysItCannotDeliver) {
     ASSERT_FALSE(desktop->canDeliver());
 
     QTemporaryDir dir;
-    Form1 form(*desktop, MetarSettings{QStringLiteral("http://127.0.0.1:9/{icao}"), 1},
-               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
-    form.Timer1.stop();
-    form.Timer2.stop();
+    QtClock clock;
+    NullMetarSource metar;
+    Form1 form(clock, metar, *desktop, builtinProfile(),
+               {dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()}, {});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
     EXPECT_TRUE(form.label("Label2")->isVisible());

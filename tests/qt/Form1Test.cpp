@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "NullDesktop.h"
 #include "NullMetarSource.h"
+#include "RecordingDesktop.h"
 #include "QtClock.h"
 
 #include <QCheckBox>
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +244,54 @@ TEST_F(Form1Test, ClosingUnloadsOnce) {
     form->show();
     form->close();
     EXPECT_EQ(unloads, 1);
+}
+
+} // namespace
+
+namespace {
+
+// What the window forwards while the core delivers: keys that reach the panel press nothing,
+// presses on it are counted, and the core's own tooltip text is what the user reads.
+TEST(Form1Forwarding, KeysDuringADeliveryPressNothingAndTooltipsComeFromTheCore) {
+    QTemporaryDir dir;
+    QtClock clock;
+    NullMetarSource metar;
+    RecordingDesktop desktop;
+    Form1 form(clock, metar, desktop, builtinProfile(),
+               {dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()}, {});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.button("Command27")->setFocus();
+    bool typed = false;
+    desktop.onOp = [&](const std::string& op) {
+        if (op.rfind("lines", 0) == 0 && !typed) {
+            typed = true;
+            QTest::keyClick(form.button("Command27"), Qt::Key_Space);
+            QTest::keyClick(form.button("Command27"), Qt::Key_Return);
+        }
+    };
+    form.button("Command26")->click();
+    const auto lines = std::count_if(desktop.ops.begin(), desktop.ops.end(), [](const std::string& op) {
+        return op.rfind("lines", 0) == 0;
+    });
+    EXPECT_EQ(lines, 1);
+    // Once the delivery is over, the keyboard presses buttons again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().keysSwallowed(); }, 5000));
+    QTest::keyClick(form.button("Command19"), Qt::Key_Space); // the sink: nothing
+    form.button("Command27")->setFocus();
+    QTest::keyClick(form.button("Command27"), Qt::Key_Return);
+    EXPECT_EQ(std::count_if(desktop.ops.begin(), desktop.ops.end(),
+                            [](const std::string& op) { return op.rfind("lines", 0) == 0; }),
+              2);
+
+    // The tooltip of a phrase button is the core's text, as plain text.
+    form.core().weather[0] = {"240", "15", "1012"};
+    EXPECT_EQ(form.core().toolTip("Command26"), "Contact Tegel Tower on 124.52");
+    QHelpEvent help(QEvent::ToolTip, form.button("Command16")->rect().center(),
+                    form.button("Command16")->mapToGlobal(form.button("Command16")->rect().center()));
+    QApplication::sendEvent(form.button("Command16"), &help);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Wind is 240° 15 kts, cleared for take-off RWY 26L")))
+        << QToolTip::text().toStdString();
 }
 
 } // namespace
