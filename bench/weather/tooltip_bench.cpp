@@ -1,26 +1,21 @@
 // SPDX-License-Identifier: MIT
 // What a weather tooltip costs: every phrase button's and direction button's tooltip text,
 // built as the panel builds it when the pointer rests on a button, a thousand times over, beside
-// composing the same buttons' phrases alone. The panel has fetched real reports over loopback,
+// composing the same buttons' phrases alone. The panel's core has taken in three reports,
 // one airport borrowing, one with gusts, so every part of the texts is built.
 //
-// usage: weather_tooltip_bench [rounds]   (runs on the offscreen platform)
-#include "Form1.h"
-#include "LoopbackHttpServer.h"
-#include "NullDesktop.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTest>
+// usage: weather_tooltip_bench [rounds]
+#include "BuiltinProfile.h"
+#include "CoreHarness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-using Response = LoopbackHttpServer::Response;
 constexpr int kRepeats = 1000;
 
 double median(std::vector<double> v) {
@@ -31,26 +26,16 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
-    LoopbackHttpServer server;
-    const QByteArray path = "/metar?ids=";
-    server.setResponse(path + "EDDT", Response(200, ""));
-    server.setResponse(path + "EDDI", Response(200, "METAR EDDI 211350Z 27011KT 9999 Q1012="));
-    server.setResponse(path + "EDDB",
-                       Response(200, "METAR EDDB 211350Z 24015G27KT 9999 SCT025 08/03 Q1008="));
-    QTemporaryDir dir;
-    NullDesktop desktop;
-    Form1 form(desktop, MetarSettings{server.url(QString::fromLatin1(path) + "{icao}"), 10},
-               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
-    form.Timer1.stop();
-    form.Timer2.stop();
+    CoreHarness h{builtinProfile()};
+    h.metar.answer("EDDT", "");
+    h.metar.answer("EDDI", "METAR EDDI 211350Z 27011KT 9999 Q1012=");
+    h.metar.answer("EDDB", "METAR EDDB 211350Z 24015G27KT 9999 SCT025 08/03 Q1008=");
+    PanelCore& form = *h.core;
     form.getmetar();
-    if (!QTest::qWaitFor([&] { return !form.metarBusy(); }, 30000)) {
-        std::fprintf(stderr, "the fetch did not end\n");
+    if (!h.waitIdle() || form.weather[2].qnh != "1008") {
+        std::fprintf(stderr, "the fetch did not bring the reports\n");
         return 1;
     }
 
@@ -61,20 +46,20 @@ int main(int argc, char** argv) {
         tipped.push_back(name);
 
     std::vector<double> phraseMs, tooltipMs;
-    qsizetype sink = 0; // keeps the work from being optimised away
+    std::size_t sink = 0; // keeps the work from being optimised away
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
+        using Clock = std::chrono::steady_clock;
+        auto t = Clock::now();
         for (int i = 0; i < kRepeats; ++i)
             for (const PhraseButton& p : phraseButtons())
-                sink += qsizetype(composePhrase(p, form.weather).size());
-        phraseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                sink += composePhrase(p, form.weather).size();
+        phraseMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
 
-        t.start();
+        t = Clock::now();
         for (int i = 0; i < kRepeats; ++i)
             for (std::string_view name : tipped)
-                sink += form.weatherToolTip(name).size();
-        tooltipMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                sink += form.toolTip(name).size();
+        tooltipMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
     }
 
     const double phrases = median(phraseMs), tooltips = median(tooltipMs);
