@@ -6,8 +6,10 @@
 
 #include "ControlTable.h"
 #include "PanelCore.h"
+#include "PhraseCatalogue.h"
 #include "RecordingDesktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -271,8 +273,11 @@ struct CoreHarness {
     ScriptedMetarSource metar{clock};
     std::unique_ptr<PanelCore> core;
 
+    /// `beforeLoad` sets the window up as the window system has it before the core loads it
+    /// (its screens, say), since start-up reads them.
     explicit CoreHarness(Profile profile, PositionFileSetup positionFile = {},
-                         std::string commandLine = {}) {
+                         std::string commandLine = {},
+                         const std::function<void(RecordingView&)>& beforeLoad = {}) {
         view.onClick = [this](std::string_view c) {
             if (c == "Check1") {
                 const std::string name(c);
@@ -285,6 +290,8 @@ struct CoreHarness {
         core = std::make_unique<PanelCore>(
             PanelCore::Collaborators{view, clock, clock, metar, desktop}, std::move(profile),
             std::move(positionFile), std::move(commandLine));
+        if (beforeLoad)
+            beforeLoad(view);
         core->Form_Load();
     }
     void tick(bool on) {
@@ -292,6 +299,37 @@ struct CoreHarness {
             view.checked.insert("Check1");
         else
             view.checked.erase("Check1");
+    }
+    /// The runway view the window shows over the profile's rows: "0x" (the eastward buttons
+    /// and their labels), "2x" (the westward ones), "all" (every button, no label) or "mixed";
+    /// "torn" where the core and the window disagree on a control.
+    std::string shownView() const {
+        const std::size_t rows = std::min(core->profile().airports.size(), kMaxAirportRows);
+        bool torn = false;
+        auto count = [&](std::string_view name) {
+            torn |= view.shown(name) != core->isShown(name);
+            return int(view.shown(name));
+        };
+        int east = 0, west = 0, eastLabels = 0, westLabels = 0;
+        for (const GridColumn& c : gridColumns())
+            for (std::size_t r = 0; r < rows; ++r) {
+                east += count(c.east[r]);
+                west += count(c.west[r]);
+            }
+        for (std::size_t r = 0; r < rows; ++r) {
+            eastLabels += count(kEastLabels[r]);
+            westLabels += count(kWestLabels[r]);
+        }
+        const int buttons = int(gridColumns().size() * rows), labels = int(rows);
+        if (torn)
+            return "torn";
+        if (east == buttons && west == 0 && eastLabels == labels && westLabels == 0)
+            return "0x";
+        if (west == buttons && east == 0 && westLabels == labels && eastLabels == 0)
+            return "2x";
+        if (east == buttons && west == buttons && eastLabels == 0 && westLabels == 0)
+            return "all";
+        return "mixed";
     }
     /// Runs the clock until the running fetch sequence has ended (bounded).
     bool waitIdle(int maxMs = 60000) {

@@ -1,93 +1,53 @@
 // SPDX-License-Identifier: MIT
-// The weather at a glance on a real window against a real HTTP server on loopback: the tooltips
-// as the user opens them, stale captions, and the time read from a clock the test sets.
+// The weather at a glance through the core: the tooltips the buttons show, stale captions, and
+// the reports' ages read against a time of day the test sets.
 #include "BuiltinProfile.h"
-#include "Form1.h"
-#include "LoopbackHttpServer.h"
-#include "NullDesktop.h"
+#include "CoreHarness.h"
 
-#include <QCheckBox>
-#include <QHelpEvent>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTextDocument>
-#include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
 using namespace std::chrono;
-using Response = LoopbackHttpServer::Response;
-
-const QByteArray kPath = "/metar?ids=";
-const QColor kStaleCaption(0xa8, 0x32, 0x2a);
+using Kind = FetchFailure::Kind;
 
 sys_seconds utc(int y, unsigned mo, unsigned d, int h, int mi) {
     return sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi);
 }
 
-class GlanceFormTest : public ::testing::Test {
+class Glance : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    NullDesktop desktop;
-    LoopbackHttpServer server;
-    std::unique_ptr<Form1> form;
-    sys_seconds now = utc(2026, 12, 21, 14, 2);
+    std::unique_ptr<CoreHarness> h;
 
-    void SetUp() override { makeForm(builtinProfile()); }
-    void makeForm(const Profile& profile) {
-        form = std::make_unique<Form1>(desktop, MetarSettings{server.url(kPath + "{icao}"), 2},
-                                       dir.filePath(QStringLiteral("pult-coor.txt")), QString(),
-                                       profile);
-        form->Timer1.stop();
-        form->Timer2.stop();
-        form->weatherClock = [this] { return now; };
-        form->show();
-        form->comc();
+    void SetUp() override { start(builtinProfile()); }
+    void start(const Profile& profile) {
+        h = std::make_unique<CoreHarness>(profile);
+        h->clock.utc = utc(2026, 12, 21, 14, 2);
+        h->core->comc();
     }
-    void answer(const char* code, Response r) { server.setResponse(kPath + code, std::move(r)); }
+    PanelCore& core() { return *h->core; }
     void fetch() {
-        form->getmetar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->metarBusy(); }, 15000));
+        core().getmetar();
+        ASSERT_TRUE(h->waitIdle());
     }
-    /// What the user reads when the pointer rests on the button: the tooltip Qt shows.
-    std::string toolTip(const char* name) {
-        QPushButton* b = form->button(name);
-        QHelpEvent e(QEvent::ToolTip, b->rect().center(), b->mapToGlobal(b->rect().center()));
-        QToolTip::hideText();
-        QCoreApplication::sendEvent(b, &e);
-        return shownToolTip();
-    }
-    std::string shownToolTip() {
-        if (!QToolTip::isVisible())
-            return "(no tooltip)";
-        QTextDocument doc;
-        doc.setHtml(QToolTip::text());
-        return doc.toPlainText().replace(QChar::Nbsp, u' ').toStdString();
-    }
+    std::string toolTip(const char* name) const { return h->core->toolTip(name); }
+    bool stale(const char* name) const { return h->view.stale.contains(name); }
     /// The automatic fetch of every tenth minute, which applies the profile's view rule.
     void tenthMinute() {
         for (int i = 0; i < 10; ++i)
-            form->Timer1_Timer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->metarBusy(); }, 15000));
-    }
-    std::string view() const {
-        const bool east = !form->button("Command13")->isHidden();
-        const bool west = !form->button("Command16")->isHidden();
-        return east && west ? "all" : east ? "0x" : west ? "2x" : "none";
-    }
-    QColor captionColour(const char* name) {
-        return form->button(name)->palette().color(QPalette::ButtonText);
+            core().Timer1_Timer();
+        ASSERT_TRUE(h->waitIdle());
     }
 };
 
-TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
-    answer("EDDT", {200, ""});
-    answer("EDDI", {404, "unknown station"});
-    answer("EDDB", {200, "METAR EDDB 211350Z 24015G27KT 9999 Q1008="});
+TEST_F(Glance, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
+    h->metar.answer("EDDT", "");
+    h->metar.fail("EDDI", {Kind::HttpStatus, 404});
+    h->metar.answer("EDDB", "METAR EDDB 211350Z 24015G27KT 9999 Q1008=");
     fetch();
-    const qsizetype requests = server.requests().size();
+    const std::size_t requests = h->metar.requests.size();
 
     EXPECT_EQ(toolTip("Command14"), "Wind is 240° 15 kts, cleared for take-off RWY 25L\n"
                                     "headwind 15 kt, crosswind 3 kt from the left\n"
@@ -108,44 +68,46 @@ TEST_F(GlanceFormTest, TooltipsSayWhatAPressTypesAndWhoseReportItIs) {
                                     "  last fetch failed: HTTP 404\n"
                                     "EDDB 211350Z, 12 min old\n"
                                     "  METAR EDDB 211350Z 24015G27KT 9999 Q1008=");
-    EXPECT_EQ(server.requests().size(), requests); // reading them fetched nothing
+    EXPECT_EQ(h->metar.requests.size(), requests); // reading them fetched nothing
+    // Controls without a weather tooltip keep their own.
+    EXPECT_EQ(toolTip("Command33"), "");
+    EXPECT_EQ(toolTip("Label1"), "");
 
     // The next report is in the tooltips at once, in one that is open too; variable wind gives
     // no components.
-    toolTip("Command14");
-    answer("EDDB", {200, "METAR EDDB 211420Z VRB03KT 9999 Q1009="});
-    now += minutes(20);
+    h->metar.answer("EDDB", "METAR EDDB 211420Z VRB03KT 9999 Q1009=");
+    h->clock.utc += minutes(20);
+    const int refreshes = h->view.toolTipRefreshes;
     fetch();
-    const std::string open = shownToolTip();
-    EXPECT_EQ(open, "Wind is VRB° 03 kts, cleared for take-off RWY 25L\n"
-                    "wind variable, no components");
-    EXPECT_EQ(toolTip("Command14"), open);
+    EXPECT_GT(h->view.toolTipRefreshes, refreshes);
+    EXPECT_EQ(toolTip("Command14"), "Wind is VRB° 03 kts, cleared for take-off RWY 25L\n"
+                                    "wind variable, no components");
     EXPECT_TRUE(toolTip("Command44").starts_with("Alle RWY's zeigen\nEDDT: EDDB's report"));
 }
 
-TEST_F(GlanceFormTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
+TEST_F(Glance, AFailedFetchKeepsTheValuesAndSaysWhy) {
     const struct {
         const char* name;
-        Response eddb;
+        FetchResult eddb;
         const char* why;
     } cases[] = {
-        {"server error", {500, "EDDB 211400Z 09099KT Q0999"}, "HTTP 500"},
-        {"past the deadline", Response::hanging(), "timed out after 2 s"},
-        {"an error page", {200, "<html><body>Service unavailable</body></html>"},
+        {"server error", {std::nullopt, FetchFailure{Kind::HttpStatus, 500}}, "HTTP 500"},
+        {"past the deadline", {std::nullopt, FetchFailure{Kind::TimedOut, 2}},
+         "timed out after 2 s"},
+        {"an error page", {"<html><body>Service unavailable</body></html>", std::nullopt},
          "the reply held no report"},
-        {"another station's report", {200, "METAR LFPG 211400Z 09012KT Q0999="},
+        {"another station's report", {"METAR LFPG 211400Z 09012KT Q0999=", std::nullopt},
          "the reply was for another station"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        makeForm(builtinProfile());
-        now = utc(2026, 12, 21, 14, 2);
-        answer("EDDT", {200, ""});
-        answer("EDDI", {200, "METAR EDDI 211350Z 27008KT 9999 Q1009="});
-        answer("EDDB", {200, "METAR EDDB 211350Z 24015KT 9999 Q1008="});
+        start(builtinProfile());
+        h->metar.answer("EDDT", "");
+        h->metar.answer("EDDI", "METAR EDDI 211350Z 27008KT 9999 Q1009=");
+        h->metar.answer("EDDB", "METAR EDDB 211350Z 24015KT 9999 Q1008=");
         fetch();
-        answer("EDDB", c.eddb);
-        now += minutes(10);
+        h->metar.answers["EDDB"] = c.eddb;
+        h->clock.utc += minutes(10);
         fetch();
         EXPECT_EQ(toolTip("Command43"),
                   std::string("Nur RWY's 2x anzeigen\n"
@@ -162,42 +124,40 @@ TEST_F(GlanceFormTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
     }
 }
 
-TEST_F(GlanceFormTest, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) {
-    answer("EDDT", {200, ""});
-    answer("EDDI", {200, "METAR EDDI 211355Z 27008KT 9999 Q1009="});
-    answer("EDDB", {200, "METAR EDDB 211350Z 24015KT 9999 Q1008="});
+TEST_F(Glance, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) {
+    h->metar.answer("EDDT", "");
+    h->metar.answer("EDDI", "METAR EDDI 211355Z 27008KT 9999 Q1009=");
+    h->metar.answer("EDDB", "METAR EDDB 211350Z 24015KT 9999 Q1008=");
     fetch();
-    const QColor normal = captionColour("Command36");
-    ASSERT_NE(normal, kStaleCaption);
-    EXPECT_EQ(captionColour("Command14"), normal);
+    EXPECT_TRUE(h->view.stale.empty());
 
     // Ninety minutes is not older than the limit; the next minute is, with no fetch between.
-    now = utc(2026, 12, 21, 15, 20);
-    form->Timer1_Timer();
-    EXPECT_EQ(captionColour("Command14"), normal);
-    now += minutes(1);
-    form->Timer1_Timer();
+    h->clock.utc = utc(2026, 12, 21, 15, 20);
+    core().Timer1_Timer();
+    EXPECT_TRUE(h->view.stale.empty());
+    h->clock.utc += minutes(1);
+    core().Timer1_Timer();
     // Schoenefeld's wind and QNH buttons, and Tegel's, which borrows its report; not Tempelhof's.
     for (const char* name : {"Command14", "Command17", "Command20", "Command22", "Command10",
                              "Command21", "Command13"})
-        EXPECT_EQ(captionColour(name), kStaleCaption) << name;
+        EXPECT_TRUE(stale(name)) << name;
     for (const char* name : {"Command15", "Command24", "Command36", "Command6", "Command26",
                              "Command46"})
-        EXPECT_EQ(captionColour(name), normal) << name;
+        EXPECT_FALSE(stale(name)) << name;
     EXPECT_EQ(toolTip("Command20"),
               "weather 1 h 31 min old\ntaxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1008");
     EXPECT_EQ(toolTip("Command36"), "Cleared for ILS RWY 25L approach, report established");
 
     // What a press types is as it was.
-    form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
-    form->button("Command20")->click();
-    EXPECT_EQ(form->windowTitle(), "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1008");
+    h->tick(true);
+    core().click("Command20");
+    EXPECT_EQ(h->view.title, "taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1008");
 
     // A fresh report with the wind sensor out freshens the QNH; the wind it keeps stays old.
-    answer("EDDB", {200, "METAR EDDB 211520Z /////KT 9999 Q1010="});
+    h->metar.answer("EDDB", "METAR EDDB 211520Z /////KT 9999 Q1010=");
     fetch();
-    EXPECT_EQ(captionColour("Command20"), normal);
-    EXPECT_EQ(captionColour("Command14"), kStaleCaption);
+    EXPECT_FALSE(stale("Command20"));
+    EXPECT_TRUE(stale("Command14"));
     EXPECT_EQ(toolTip("Command14"), "weather 1 h 31 min old\n"
                                     "Wind is 240° 15 kts, cleared for take-off RWY 25L\n"
                                     "headwind 15 kt, crosswind 3 kt from the left");
@@ -207,21 +167,21 @@ TEST_F(GlanceFormTest, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) 
               std::string::npos);
 
     // A fresh report ends it.
-    answer("EDDB", {200, "METAR EDDB 211520Z 25010KT 9999 Q1010="});
+    h->metar.answer("EDDB", "METAR EDDB 211520Z 25010KT 9999 Q1010=");
     fetch();
-    EXPECT_EQ(captionColour("Command14"), normal);
-    EXPECT_EQ(captionColour("Command10"), normal);
+    EXPECT_FALSE(stale("Command14"));
+    EXPECT_FALSE(stale("Command10"));
     EXPECT_TRUE(toolTip("Command20").starts_with("taxi to RWY 25L"));
 }
 
-TEST_F(GlanceFormTest, TheHeadwindRulePicksTheSetWithMoreHeadwindAndCalmKeepsTheView) {
+TEST_F(Glance, TheHeadwindRulePicksTheSetWithMoreHeadwindAndCalmKeepsTheView) {
     ASSERT_EQ(builtinProfile().viewRule, ViewRule::Angle); // Berlin keeps its sector
     Profile headwind = builtinProfile();
     headwind.viewRule = ViewRule::Headwind;
     headwind.calmLimit = 5;
-    makeForm(headwind);
-    answer("EDDI", {200, ""});
-    answer("EDDB", {200, ""});
+    start(headwind);
+    h->metar.answer("EDDI", "");
+    h->metar.answer("EDDB", "");
     // Tegel's runways are 080 and 260: the sector would say the opposite for 175 and 355.
     const struct {
         const char* report;
@@ -238,10 +198,10 @@ TEST_F(GlanceFormTest, TheHeadwindRulePicksTheSetWithMoreHeadwindAndCalmKeepsThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
         const std::string from = c.from;
-        from == "0x" ? form->coma() : from == "2x" ? form->comb() : form->comc();
-        answer("EDDT", {200, c.report});
+        from == "0x" ? core().coma() : from == "2x" ? core().comb() : core().comc();
+        h->metar.answer("EDDT", c.report);
         tenthMinute();
-        EXPECT_EQ(view(), c.view);
+        EXPECT_EQ(h->shownView(), c.view);
     }
 }
 
