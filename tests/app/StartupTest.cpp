@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The real program, started as a user starts it, with settings and surroundings it must refuse.
+#include "LoopbackHttpServer.h"
 #include "ProcessOutput.h"
 #include "ProgramCopy.h"
 
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,28 @@ TEST(Startup, AWeatherSettingThatCannotWorkIsRefusedWithItsReason) {
         {{"--metar-timeout", "ten"}, "from 1 to 3600"},
         {{"--metar-timeout", "99999999999999999999"}, "from 1 to 3600"},
     };
+    // Read and checked before the display: with none at all, the setting is still what is said.
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(QString::fromLatin1(name));
+    for (const QProcessEnvironment& env : {offscreen(), noDisplay})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args.join(u' ').toStdString());
+            const Outcome r = runPult(c.args, env);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(ownLine(r.err).contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        }
+}
+
+TEST(Startup, AnOptionThePanelDoesNotHaveIsRefused) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"--metar-ur", "http://x/{icao}"}, "unknown option '--metar-ur'"},
+        {{"--metar-url"}, "missing value after '--metar-url'"},
+        {{"--print-profile=yes"}, "'--print-profile' takes no value"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         const Outcome r = runPult(c.args, offscreen());
@@ -101,49 +125,27 @@ TEST(Startup, WithoutADisplayTheProgramSaysWhatIsMissing) {
     }
 }
 
-// The network part is loaded at the first fetch. A panel that cannot load it goes on without
-// weather, says why, and does not end.
-TEST(Startup, WithoutItsNetworkPartThePanelRunsOnAndSaysWhy) {
-    const struct {
-        const char* name;
-        QByteArray moduleBytes; // empty: no module beside the program, "=": the real one
-        QFile::Permissions extra;
-        const char* says;
-    } cases[] = {
-        {"no module", {}, {}, "is neither beside the program nor at"},
-        {"a file that is no library", "not a library", {}, "pult-network.so"},
-        {"a module others may change", "=", QFile::WriteOther, "others may change it"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
-        ASSERT_FALSE(copy.isEmpty());
-        QFile module(dir.filePath(QString::fromLatin1(kNetworkModuleFile)));
-        if (c.moduleBytes.isEmpty()) {
-            ASSERT_TRUE(module.remove());
-        } else {
-            if (c.moduleBytes != "=") {
-                ASSERT_TRUE(module.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                ASSERT_EQ(module.write(c.moduleBytes), c.moduleBytes.size());
-                module.close();
-            }
-            ASSERT_TRUE(module.setPermissions(module.permissions() | c.extra));
-        }
-        QProcessEnvironment env = offscreen();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(copy, {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")});
-        const QByteArray err = readErrorUntil(p, "pult: no weather: ", 20000);
-        const qsizetype at = err.indexOf("pult: no weather: ");
-        const QByteArray line = at < 0 ? QByteArray() : err.mid(at, err.indexOf('\n', at) - at);
-        EXPECT_TRUE(line.contains(c.says)) << err.toStdString();
-        EXPECT_EQ(p.state(), QProcess::Running) << "the panel ended without its network part";
-        p.terminate();
-        EXPECT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    }
+// The program is one file: a copy of it alone, in a folder of its own, fetches its weather.
+TEST(Startup, ACopyOfTheProgramAloneFetchesItsWeather) {
+    LoopbackHttpServer server;
+    server.setResponse("/m?id=EDDB", {200, "METAR EDDB 211350Z 24015KT 9999 Q1012="});
+    QTemporaryDir dir;
+    const QString copy = copyProgram(QStringLiteral(PULT_BINARY), dir.path());
+    ASSERT_FALSE(copy.isEmpty());
+    QProcessEnvironment env = offscreen();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(copy, {QStringLiteral("--metar-url"), server.url(QStringLiteral("/m?id={icao}"))});
+    // The first fetch, two seconds after the start, asks for every airport in turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 30000))
+        << p.readAllStandardError().toStdString();
+    EXPECT_EQ(server.requests().value(0), "/m?id=EDDT");
+    EXPECT_EQ(server.requests().value(2), "/m?id=EDDB");
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
 }
 
 } // namespace
