@@ -72,22 +72,6 @@ std::string refusal(char32_t c) {
            " has no place in a profile: it changes how the text reads without being seen";
 }
 
-/// Where the file ends: the place after its last character.
-TextPlace endOf(std::string_view text) {
-    TextPlace at;
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = utf8CharAt(text, i);
-        if (c.codePoint == '\n') {
-            ++at.line;
-            at.column = 1;
-        } else {
-            ++at.column;
-        }
-        i += c.length ? c.length : 1;
-    }
-    return at;
-}
-
 /// The parser's message for a text in quotes that runs past its line or the file, said as what
 /// it is and put where the text opens. Nothing when the failure is another.
 std::optional<ProfileError> unclosedText(std::string_view text, const toml::parse_error& e) {
@@ -434,7 +418,7 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
         return result;
     }
     Reader reader(checkUrl);
-    reader.setTopLevel(parsed.table(), endOf(body));
+    reader.setTopLevel(parsed.table(), endPlace(body));
     Profile profile = reader.profile(parsed.table());
     if (reader.errors.empty()) {
         result.profile = std::move(profile);

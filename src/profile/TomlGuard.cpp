@@ -47,12 +47,6 @@ std::string fromTomlCopy(std::string_view copied) {
     return out;
 }
 
-std::optional<TextPlace> firstPlane15Character(std::string_view text) {
-    return firstCharacterWhere(text, [](Utf8Char c) {
-        return c.codePoint >= kPlane15 && c.codePoint < kPlane15 + 0x10000;
-    });
-}
-
 namespace {
 
 /// Walks TOML text character by character, keeping the place.
@@ -69,12 +63,7 @@ public:
 
     void step() {
         const Utf8Char c = utf8CharAt(m_text, m_i);
-        if (c.codePoint == '\n') {
-            ++m_at.line;
-            m_at.column = 1;
-        } else {
-            ++m_at.column;
-        }
+        m_at = placeAfter(m_at, c.codePoint);
         m_i += c.length ? c.length : 1;
     }
     void skip(std::size_t n) {

@@ -17,14 +17,11 @@
 /// parse is turned back with `fromTomlCopy`.
 
 /// The copy of well-formed UTF-8 `text` for the parser. `text` must hold no character of plane
-/// 15 (see `firstPlane15Character`), so the copy turns back unambiguously.
+/// 15 (`isPlane15Character`), written or escaped, so the copy turns back unambiguously.
 std::string tomlCopy(std::string_view text);
 
 /// A text of the copy (a value, a key, a parser message) as it stood in the original.
 std::string fromTomlCopy(std::string_view copied);
-
-/// Where `text` first holds a character of plane 15 (U+F0000..U+FFFFF, private use).
-std::optional<TextPlace> firstPlane15Character(std::string_view text);
 
 /// A character written as an escape (\uXXXX or \UXXXXXXXX) in a text in double quotes.
 struct EscapedCharacter {

@@ -62,6 +62,10 @@ Utf8Char utf8CharAt(std::string_view s, std::size_t i) {
     return {cp, n};
 }
 
+TextPlace placeAfter(TextPlace at, char32_t c) {
+    return c == '\n' ? TextPlace{at.line + 1, 1} : TextPlace{at.line, at.column + 1};
+}
+
 std::optional<TextPlace> firstCharacterWhere(std::string_view text,
                                              const std::function<bool(Utf8Char)>& pred) {
     TextPlace at;
@@ -69,15 +73,19 @@ std::optional<TextPlace> firstCharacterWhere(std::string_view text,
         const Utf8Char c = utf8CharAt(text, i);
         if (pred(c))
             return at;
-        if (c.codePoint == '\n') {
-            ++at.line;
-            at.column = 1;
-        } else {
-            ++at.column;
-        }
+        at = placeAfter(at, c.codePoint);
         i += c.length ? c.length : 1;
     }
     return std::nullopt;
+}
+
+TextPlace endPlace(std::string_view text) {
+    TextPlace end;
+    firstCharacterWhere(text, [&](Utf8Char c) {
+        end = placeAfter(end, c.codePoint);
+        return false;
+    });
+    return end;
 }
 
 std::optional<TextPlace> firstInvalidUtf8(std::string_view text) {

@@ -25,6 +25,12 @@ Utf8Char utf8CharAt(std::string_view text, std::size_t i);
 /// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF) to `out`.
 void appendUtf8(std::string& out, char32_t cp);
 
+/// The place after character `c` that stands at `at`.
+TextPlace placeAfter(TextPlace at, char32_t c);
+
+/// The place after the last character of `text`, where anything added at its end would stand.
+TextPlace endPlace(std::string_view text);
+
 /// The place of the first character of `text` for which `pred` holds; a malformed byte counts
 /// as a character of length 0.
 std::optional<TextPlace> firstCharacterWhere(std::string_view text,
