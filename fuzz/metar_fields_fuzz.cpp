@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const sys_seconds now = sys_days(year(2027) / March / day(1)) + hours(0) + minutes(30);
         const minutes age = reportAge(*observed, now);
         check(age >= minutes(0) && age < days(62));
+        // A group is either of the past or a little ahead of the clock, never both.
+        const minutes lead = clockLead(*observed, now);
+        check(lead <= kMaxClockLag && (lead == minutes(0) || age == minutes(0)));
         check(parseTimeGroup(timeGroupText(*observed)) == observed);
     }
     // Only the station the report names gets it.

@@ -18,7 +18,7 @@ void check(bool ok) {
 
 void checkText(const std::string& s, std::size_t limit = kMaxTextChars) {
     check(!firstInvalidUtf8(s));
-    check(!hasControlCharacter(s));
+    check(!firstUntypableCharacter(s)); // nothing delivery would drop, nothing unseen
     check(codePointCount(s) <= limit);
 }
 

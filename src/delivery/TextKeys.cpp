@@ -1,53 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "TextKeys.h"
 
+#include "Utf8Text.h"
+
 #include <algorithm>
-
-namespace {
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-} // namespace
 
 std::u32string typableCharacters(std::string_view s) {
     std::u32string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            len = 1;
-            c = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            c = b & 0x07;
-        } else {
-            ++i; // a stray continuation byte or an invalid lead byte
+    for (std::size_t i = 0; i < s.size();) {
+        const Utf8Char c = utf8CharAt(s, i);
+        if (c.length == 0) {
+            ++i; // a stray continuation byte, a cut or overlong form, a surrogate
             continue;
         }
-        bool ok = i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            ok = (cb & 0xC0) == 0x80;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are malformed.
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && c >= least[len] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        if (!ok) {
-            ++i;
-            continue;
-        }
-        if (!isControl(c))
-            out.push_back(c);
-        i += len;
+        if (isTypableCharacter(c.codePoint))
+            out.push_back(c.codePoint);
+        i += c.length;
     }
     return out;
 }

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-/// The characters of a UTF-8 text that may be typed as keys. Control characters (a line feed
-/// or a tab that came in with a weather report) are left out, so that no text can press Enter
-/// or move the focus in the client; so are malformed byte sequences.
+/// The characters of a UTF-8 text that may be typed as keys (`isTypableCharacter`). Control
+/// characters (a line feed or a tab that came in with a weather report) are left out, so that no
+/// text can press Enter or move the focus in the client; so are the invisible ones that would
+/// make the line read otherwise than it looks, and malformed byte sequences.
 std::u32string typableCharacters(std::string_view utf8);
 
 /// The UTF-16 code units of the typable characters of a UTF-8 text, as SendInput takes them.

@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 
 namespace {
@@ -40,6 +41,60 @@ std::string printable(std::string_view s, std::size_t maxChars = 400) {
     return out;
 }
 
+/// A value as the file wrote it, for a message: 400, "10", 2.5, true; its kind otherwise.
+std::string echo(const toml::node& node) {
+    if (const auto* i = node.as_integer())
+        return std::to_string(i->get());
+    if (const auto* s = node.as_string())
+        return '"' + printable(fromTomlCopy(s->get()), 40) + '"';
+    if (const auto* f = node.as_floating_point()) {
+        char buf[40];
+        const auto end = std::to_chars(buf, buf + sizeof buf, f->get()).ptr;
+        return std::string(buf, end);
+    }
+    if (const auto* b = node.as_boolean())
+        return b->get() ? "true" : "false";
+    if (node.is_table())
+        return "a table";
+    if (node.is_array())
+        return "a list";
+    return "a date or time";
+}
+
+/// A character a profile may not hold anywhere, as it stands or escaped: one that would change
+/// how a text reads without being seen, or one of the plane the parser's copy lends out.
+bool refusedInProfile(char32_t c) { return isInvisibleCharacter(c) || isPlane15Character(c); }
+
+std::string refusal(char32_t c) {
+    if (isPlane15Character(c))
+        return "a private-use character of plane 15 has no place in a profile";
+    return describeCharacter(c) +
+           " has no place in a profile: it changes how the text reads without being seen";
+}
+
+/// The parser's message for a text in quotes that runs past its line or the file, said as what
+/// it is and put where the text opens. Nothing when the failure is another.
+std::optional<ProfileError> unclosedText(std::string_view text, const toml::parse_error& e) {
+    if (e.description().find("string") == std::string_view::npos)
+        return std::nullopt;
+    const auto open = firstUnclosedString(text);
+    if (!open)
+        return std::nullopt;
+    // Only where the parser stopped where the text ran out: at the end of its line, or at the
+    // end of the file (which the parser places at the last line break).
+    const bool sameEnd = open->atEndOfFile
+                             ? e.description().find("end-of-file") != std::string_view::npos
+                             : open->ranOut.line == int(e.source().begin.line) &&
+                                   open->ranOut.column == int(e.source().begin.column);
+    if (!sameEnd)
+        return std::nullopt;
+    const std::string quote(open->quote);
+    return ProfileError{open->opened.line, open->opened.column,
+                        "the text in quotes that starts here is not closed: the closing " + quote +
+                            (quote.size() == 1 ? " is missing before the line ends"
+                                               : " is missing before the file ends")};
+}
+
 /// What a text is for; phrases may hold placeholders, the address must hold {icao}.
 enum class TextKind { Plain, Phrase, Url };
 
@@ -53,6 +108,27 @@ public:
         errors.push_back({int(std::max<toml::source_index>(at.begin.line, 1)),
                           int(std::max<toml::source_index>(at.begin.column, 1)),
                           std::move(message)});
+    }
+    void error(TextPlace at, std::string message) {
+        errors.push_back({at.line, at.column, std::move(message)});
+    }
+
+    /// The places a key or a table missing from the top level is reported at: where the
+    /// top-level keys end (the first table heading), and the end of the file, where a table may
+    /// always be added.
+    void setTopLevel(const toml::table& root, TextPlace endOfFile) {
+        m_root = &root;
+        m_endOfFile = endOfFile;
+        for (auto&& [key, node] : root) {
+            // A table or an array of tables under a heading starts before its key, at the '['.
+            const toml::source_position at = node.source().begin;
+            if (at.line == 0 || !(at < key.source().begin))
+                continue;
+            const TextPlace heading{int(at.line), int(at.column)};
+            if (!m_firstHeading || std::pair(heading.line, heading.column) <
+                                       std::pair(m_firstHeading->line, m_firstHeading->column))
+                m_firstHeading = heading;
+        }
     }
 
     /// Reports every key of `table` that is not one of `known`.
@@ -69,11 +145,17 @@ public:
     const toml::node* need(const toml::table& table, std::string_view where,
                            std::string_view key) {
         const toml::node* node = table.get(key);
-        if (!node)
-            error(table.source(), "missing key '" + std::string(key) + "'" +
-                                      std::string(where.empty() ? "" : " in ") +
-                                      std::string(where));
-        return node;
+        if (node)
+            return node;
+        const std::string message = "missing key '" + std::string(key) + "'" +
+                                    std::string(where.empty() ? "" : " in ") + std::string(where);
+        if (&table != m_root)
+            error(table.source(), message);
+        else if (m_firstHeading)
+            error(*m_firstHeading, message + ", which goes above the first table heading");
+        else
+            error(m_endOfFile, message);
+        return nullptr;
     }
 
     std::optional<std::string> text(const toml::node* node, std::string_view key,
@@ -88,8 +170,9 @@ public:
         const std::string s = fromTomlCopy(value->get());
         const std::size_t limit = kind == TextKind::Url ? kMaxUrlChars : kMaxTextChars;
         std::optional<std::string> fault;
-        if (hasControlCharacter(s))
-            fault = "holds a control character";
+        if (const auto bad = firstUntypableCharacter(s))
+            fault = isControlCharacter(*bad) ? "holds a control character"
+                                             : "holds " + describeCharacter(*bad);
         else if (codePointCount(s) > limit)
             fault = "is longer than " + std::to_string(limit) + " characters";
         else if (kind == TextKind::Phrase) {
@@ -116,7 +199,8 @@ public:
         const auto* value = node->as_integer();
         if (!value || value->get() < lo || value->get() > hi) {
             error(node->source(), "'" + std::string(key) + "' must be a whole number from " +
-                                      std::to_string(lo) + " to " + std::to_string(hi));
+                                      std::to_string(lo) + " to " + std::to_string(hi) +
+                                      ", not " + echo(*node));
             return std::nullopt;
         }
         return int(value->get());
@@ -152,9 +236,13 @@ public:
         if (out.size() < lo || out.size() > hi) {
             const std::string count = lo == hi ? "exactly " + std::to_string(lo)
                                                : std::to_string(lo) + " to " + std::to_string(hi);
-            error(array ? array->source() : root.source(),
-                  "the profile needs " + count + " [[" + std::string(key) + "]] tables, not " +
-                      std::to_string(out.size()));
+            const std::string message = "the profile needs " + count + " [[" +
+                                        std::string(key) + "]] tables, not " +
+                                        std::to_string(out.size());
+            if (array)
+                error(array->source(), message);
+            else
+                error(m_endOfFile, message);
         }
         return out;
     }
@@ -287,6 +375,9 @@ public:
 
 private:
     const UrlCheck& m_checkUrl;
+    const toml::table* m_root = nullptr;
+    std::optional<TextPlace> m_firstHeading;
+    TextPlace m_endOfFile;
 };
 
 } // namespace
@@ -297,21 +388,37 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
         result.errors.push_back({bad->line, bad->column, "the file is not UTF-8 text"});
         return result;
     }
-    if (const auto at = firstPlane15Character(text)) {
-        result.errors.push_back(
-            {at->line, at->column, "a private-use character of plane 15 has no place in a profile"});
+    // A byte order mark is the parser's to skip, and counts for no column.
+    const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+    char32_t refused = 0;
+    if (const auto at = firstCharacterWhere(body, [&](Utf8Char c) {
+            refused = c.codePoint;
+            return refusedInProfile(c.codePoint);
+        })) {
+        result.errors.push_back({at->line, at->column, refusal(refused)});
         return result;
     }
     const std::string copy = tomlCopy(text);
     toml::parse_result parsed = toml::parse(copy);
     if (parsed.failed()) {
         const toml::parse_error& e = parsed.error();
-        result.errors.push_back({int(std::max<toml::source_index>(e.source().begin.line, 1)),
-                                 int(std::max<toml::source_index>(e.source().begin.column, 1)),
-                                 printable(fromTomlCopy(e.description()))});
+        if (auto unclosed = unclosedText(text, e))
+            result.errors.push_back(std::move(*unclosed));
+        else
+            result.errors.push_back({int(std::max<toml::source_index>(e.source().begin.line, 1)),
+                                     int(std::max<toml::source_index>(e.source().begin.column, 1)),
+                                     printable(fromTomlCopy(e.description()))});
+        return result;
+    }
+    // The same characters written as escapes: the parser decodes them, and a private-use one
+    // would come back from the copy as another letter.
+    if (const auto escaped = firstEscapeWhere(text, refusedInProfile)) {
+        result.errors.push_back(
+            {escaped->place.line, escaped->place.column, refusal(escaped->codePoint)});
         return result;
     }
     Reader reader(checkUrl);
+    reader.setTopLevel(parsed.table(), endPlace(body));
     Profile profile = reader.profile(parsed.table());
     if (reader.errors.empty()) {
         result.profile = std::move(profile);

@@ -47,8 +47,128 @@ std::string fromTomlCopy(std::string_view copied) {
     return out;
 }
 
-std::optional<TextPlace> firstPlane15Character(std::string_view text) {
-    return firstCharacterWhere(text, [](Utf8Char c) {
-        return c.codePoint >= kPlane15 && c.codePoint < kPlane15 + 0x10000;
-    });
+namespace {
+
+/// Walks TOML text character by character, keeping the place.
+class Cursor {
+public:
+    // A byte order mark is no character of the text: the parser counts columns after it.
+    explicit Cursor(std::string_view text)
+        : m_text(text), m_i(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
+
+    bool atEnd() const { return m_i >= m_text.size(); }
+    char peek() const { return m_text[m_i]; }
+    std::string_view rest() const { return m_text.substr(m_i); }
+    TextPlace place() const { return m_at; }
+
+    void step() {
+        const Utf8Char c = utf8CharAt(m_text, m_i);
+        m_at = placeAfter(m_at, c.codePoint);
+        m_i += c.length ? c.length : 1;
+    }
+    void skip(std::size_t n) {
+        for (std::size_t k = 0; k < n && !atEnd(); ++k)
+            step();
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_i;
+    TextPlace m_at;
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+/// The code point of the escape at the start of `s` ("\u00FC", "\U0001F600"), if it is one.
+std::optional<char32_t> unicodeEscape(std::string_view s) {
+    if (s.size() < 2 || (s[1] != 'u' && s[1] != 'U'))
+        return std::nullopt;
+    const std::size_t digits = s[1] == 'u' ? 4 : 8;
+    if (s.size() < 2 + digits)
+        return std::nullopt;
+    char32_t cp = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+        const int v = hexValue(s[2 + k]);
+        if (v < 0)
+            return std::nullopt;
+        cp = (cp << 4) | char32_t(v);
+    }
+    return cp;
+}
+
+struct ScanResult {
+    std::optional<EscapedCharacter> escape;
+    std::optional<UnclosedString> unclosed;
+};
+
+/// Reads the texts in quotes the way the TOML grammar delimits them: comments run to the line's
+/// end, a basic text ("…" or """…""") takes backslash escapes, a literal one ('…' or '''…''')
+/// none. Outside quotes and comments the grammar has no quote characters, so nothing else needs
+/// to be understood. Stops at the first escape `stopAt` accepts, or at the first open text.
+ScanResult scanStrings(std::string_view text, const std::function<bool(char32_t)>& stopAt) {
+    Cursor c(text);
+    while (!c.atEnd()) {
+        const char ch = c.peek();
+        if (ch == '#') {
+            while (!c.atEnd() && c.peek() != '\n')
+                c.step();
+            continue;
+        }
+        if (ch != '"' && ch != '\'') {
+            c.step();
+            continue;
+        }
+        const TextPlace opened = c.place();
+        const bool basic = ch == '"';
+        const std::string_view triple = basic ? "\"\"\"" : "'''";
+        const bool multiLine = c.rest().starts_with(triple);
+        const std::string_view quote = multiLine ? triple : triple.substr(0, 1);
+        c.skip(quote.size());
+        for (;;) {
+            if (c.atEnd() || (!multiLine && (c.peek() == '\n' || c.peek() == '\r')))
+                return {std::nullopt, UnclosedString{opened, c.place(), c.atEnd(), quote}};
+            const char k = c.peek();
+            if (basic && k == '\\') {
+                if (const auto cp = unicodeEscape(c.rest()); cp && stopAt && stopAt(*cp))
+                    return {EscapedCharacter{c.place(), *cp}, std::nullopt};
+                c.skip(2); // whatever is escaped, a quote or a backslash among them, is text
+                continue;
+            }
+            if (k != quote[0]) {
+                c.step();
+                continue;
+            }
+            if (!multiLine) {
+                c.step();
+                break;
+            }
+            // Up to two quotes may stand right before the closing three.
+            std::size_t run = 0;
+            while (run < 5 && c.rest().size() > run && c.rest()[run] == k)
+                ++run;
+            c.skip(run);
+            if (run >= 3)
+                break;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<EscapedCharacter> firstEscapeWhere(std::string_view text,
+                                                 const std::function<bool(char32_t)>& pred) {
+    return scanStrings(text, pred).escape;
+}
+
+std::optional<UnclosedString> firstUnclosedString(std::string_view text) {
+    return scanStrings(text, {}).unclosed;
 }

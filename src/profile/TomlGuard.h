@@ -3,6 +3,7 @@
 
 #include "Utf8Text.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,32 @@
 /// parse is turned back with `fromTomlCopy`.
 
 /// The copy of well-formed UTF-8 `text` for the parser. `text` must hold no character of plane
-/// 15 (see `firstPlane15Character`), so the copy turns back unambiguously.
+/// 15 (`isPlane15Character`), written or escaped, so the copy turns back unambiguously.
 std::string tomlCopy(std::string_view text);
 
 /// A text of the copy (a value, a key, a parser message) as it stood in the original.
 std::string fromTomlCopy(std::string_view copied);
 
-/// Where `text` first holds a character of plane 15 (U+F0000..U+FFFFF, private use).
-std::optional<TextPlace> firstPlane15Character(std::string_view text);
+/// A character written as an escape (\uXXXX or \UXXXXXXXX) in a text in double quotes.
+struct EscapedCharacter {
+    TextPlace place; ///< where its backslash stands
+    char32_t codePoint = 0;
+};
+
+/// The first escaped character of TOML text `text` for which `pred` holds. The parser decodes
+/// escapes itself, so what the raw text shows of them is not what the values hold; this reads
+/// them as the parser does. Meant for text the parser has accepted.
+std::optional<EscapedCharacter> firstEscapeWhere(std::string_view text,
+                                                 const std::function<bool(char32_t)>& pred);
+
+/// A text in quotes that TOML text leaves open.
+struct UnclosedString {
+    TextPlace opened;     ///< where its opening quote stands
+    TextPlace ranOut;     ///< the end of its line, or of the file, where a closing quote was due
+    bool atEndOfFile = false; ///< it ran out at the end of the file
+    std::string_view quote; ///< the quote that would close it: ", """, ' or '''
+};
+
+/// The first text in quotes of `text` that is not closed before its line ends (before the file
+/// ends, for one in triple quotes).
+std::optional<UnclosedString> firstUnclosedString(std::string_view text);

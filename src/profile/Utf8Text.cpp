@@ -2,6 +2,8 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -60,6 +62,10 @@ Utf8Char utf8CharAt(std::string_view s, std::size_t i) {
     return {cp, n};
 }
 
+TextPlace placeAfter(TextPlace at, char32_t c) {
+    return c == '\n' ? TextPlace{at.line + 1, 1} : TextPlace{at.line, at.column + 1};
+}
+
 std::optional<TextPlace> firstCharacterWhere(std::string_view text,
                                              const std::function<bool(Utf8Char)>& pred) {
     TextPlace at;
@@ -67,15 +73,19 @@ std::optional<TextPlace> firstCharacterWhere(std::string_view text,
         const Utf8Char c = utf8CharAt(text, i);
         if (pred(c))
             return at;
-        if (c.codePoint == '\n') {
-            ++at.line;
-            at.column = 1;
-        } else {
-            ++at.column;
-        }
+        at = placeAfter(at, c.codePoint);
         i += c.length ? c.length : 1;
     }
     return std::nullopt;
+}
+
+TextPlace endPlace(std::string_view text) {
+    TextPlace end;
+    firstCharacterWhere(text, [&](Utf8Char c) {
+        end = placeAfter(end, c.codePoint);
+        return false;
+    });
+    return end;
 }
 
 std::optional<TextPlace> firstInvalidUtf8(std::string_view text) {
@@ -88,19 +98,113 @@ std::size_t codePointCount(std::string_view utf8) {
     }));
 }
 
-bool hasControlCharacter(std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x20 || c == 0x7F)
-            return true;
-        // U+0080..U+009F are encoded as C2 80..C2 9F.
-        if (c == 0xC2 && i + 1 < utf8.size()) {
-            const auto next = static_cast<unsigned char>(utf8[i + 1]);
-            if (next >= 0x80 && next <= 0x9F)
-                return true;
-        }
+namespace {
+
+struct NamedRange {
+    char32_t first, last;
+    const char* name;
+};
+
+// Sorted. Cf as of Unicode 15.1, the line and paragraph separators, and the other characters
+// that are ignored where they are not understood (the fillers and unassigned tags), less the
+// zero-width joiner U+200D and the variation selectors, which sit in the gaps.
+constexpr NamedRange kInvisible[] = {
+    {0x00AD, 0x00AD, "soft hyphen"},
+    {0x034F, 0x034F, "combining grapheme joiner"},
+    {0x0600, 0x0605, "Arabic number sign"},
+    {0x061C, 0x061C, "Arabic letter mark"},
+    {0x06DD, 0x06DD, "Arabic end of ayah"},
+    {0x070F, 0x070F, "Syriac abbreviation mark"},
+    {0x0890, 0x0891, "Arabic currency mark"},
+    {0x08E2, 0x08E2, "Arabic disputed end of ayah"},
+    {0x115F, 0x1160, "Hangul filler"},
+    {0x17B4, 0x17B5, "Khmer inherent vowel"},
+    {0x180E, 0x180E, "Mongolian vowel separator"},
+    {0x200B, 0x200B, "zero-width space"},
+    {0x200C, 0x200C, "zero-width non-joiner"},
+    {0x200E, 0x200E, "left-to-right mark"},
+    {0x200F, 0x200F, "right-to-left mark"},
+    {0x2028, 0x2028, "line separator"},
+    {0x2029, 0x2029, "paragraph separator"},
+    {0x202A, 0x202A, "left-to-right embedding"},
+    {0x202B, 0x202B, "right-to-left embedding"},
+    {0x202C, 0x202C, "pop directional formatting"},
+    {0x202D, 0x202D, "left-to-right override"},
+    {0x202E, 0x202E, "right-to-left override"},
+    {0x2060, 0x2060, "word joiner"},
+    {0x2061, 0x2064, "invisible operator"},
+    {0x2065, 0x2065, "invisible format character"},
+    {0x2066, 0x2066, "left-to-right isolate"},
+    {0x2067, 0x2067, "right-to-left isolate"},
+    {0x2068, 0x2068, "first strong isolate"},
+    {0x2069, 0x2069, "pop directional isolate"},
+    {0x206A, 0x206F, "deprecated format character"},
+    {0x3164, 0x3164, "Hangul filler"},
+    {0xFEFF, 0xFEFF, "zero-width no-break space, or byte order mark"},
+    {0xFFA0, 0xFFA0, "halfwidth Hangul filler"},
+    {0xFFF9, 0xFFFB, "interlinear annotation character"},
+    {0x110BD, 0x110BD, "Kaithi number sign"},
+    {0x110CD, 0x110CD, "Kaithi number sign above"},
+    {0x13430, 0x1343F, "Egyptian hieroglyph format control"},
+    {0x1BCA0, 0x1BCA3, "shorthand format control"},
+    {0x1D173, 0x1D17A, "musical symbol format control"},
+    {0xE0000, 0xE007F, "tag character"},
+    {0xE0080, 0xE00FF, "invisible format character"},
+    {0xE01F0, 0xE0FFF, "invisible format character"},
+};
+
+const NamedRange* invisibleRange(char32_t c) {
+    const auto it = std::lower_bound(std::begin(kInvisible), std::end(kInvisible), c,
+                                     [](const NamedRange& r, char32_t v) { return r.last < v; });
+    return it != std::end(kInvisible) && it->first <= c ? it : nullptr;
+}
+
+const char* controlName(char32_t c) {
+    switch (c) {
+    case 0x00: return "null";
+    case 0x09: return "tab";
+    case 0x0A: return "line feed";
+    case 0x0D: return "carriage return";
+    case 0x1B: return "escape";
+    case 0x7F: return "delete";
+    case 0x85: return "next line";
+    default: return "control character";
     }
-    return false;
+}
+
+} // namespace
+
+bool isControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool isInvisibleCharacter(char32_t c) { return invisibleRange(c) != nullptr; }
+
+bool isPlane15Character(char32_t c) { return c >= 0xF0000 && c <= 0xFFFFF; }
+
+bool isTypableCharacter(char32_t c) {
+    return !isControlCharacter(c) && !isInvisibleCharacter(c) && !isPlane15Character(c);
+}
+
+std::optional<char32_t> firstUntypableCharacter(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char c = utf8CharAt(utf8, i);
+        if (!isTypableCharacter(c.codePoint))
+            return c.codePoint;
+        i += c.length ? c.length : 1;
+    }
+    return std::nullopt;
+}
+
+std::string describeCharacter(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+    std::string s = code;
+    if (isControlCharacter(c))
+        s += std::string(" (") + controlName(c) + ")";
+    else if (const NamedRange* r = invisibleRange(c))
+        s += std::string(" (") + r->name + ")";
+    else if (isPlane15Character(c))
+        s += " (private use, plane 15)";
+    return s;
 }
 
 bool isIcaoCode(std::string_view code) {

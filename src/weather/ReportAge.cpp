@@ -47,7 +47,7 @@ sys_seconds observationInstant(ObservationTime obs, sys_seconds now) {
         if (!date.ok())
             continue;
         const sys_seconds t = sys_days(date) + timeOfDay;
-        if (t <= now + kClockSkew)
+        if (t <= now + kMaxClockLag)
             return t;
     }
     return now; // not reached for a day of 1 to 31
@@ -56,6 +56,17 @@ sys_seconds observationInstant(ObservationTime obs, sys_seconds now) {
 minutes reportAge(ObservationTime obs, sys_seconds now) {
     const auto age = floor<minutes>(now - observationInstant(obs, now));
     return age < minutes(0) ? minutes(0) : age;
+}
+
+minutes clockLead(ObservationTime obs, sys_seconds now) {
+    const auto lead = floor<minutes>(observationInstant(obs, now) - now);
+    return lead < minutes(0) ? minutes(0) : lead;
+}
+
+std::string ageText(ObservationTime obs, sys_seconds now) {
+    if (const minutes lead = clockLead(obs, now); lead > minutes(0))
+        return formatAge(lead) + " ahead of this computer's clock";
+    return formatAge(reportAge(obs, now)) + " old";
 }
 
 std::string formatAge(minutes age) {

@@ -21,17 +21,27 @@ std::optional<ObservationTime> parseTimeGroup(std::string_view group);
 /// The observation time of the report in `body`; no value when it holds no report.
 std::optional<ObservationTime> observationTime(std::string_view body);
 
-/// The clocks of the reporting station and of this machine may differ by this much: a time group
-/// up to this far ahead is taken as of now, not as a month old.
-inline constexpr std::chrono::minutes kClockSkew{10};
+/// A time group up to this far ahead of this machine's clock is of this day: the machine's clock
+/// is slow, or set to the wrong zone, and the report is as fresh as reports come. Six hours take
+/// in a clock off by a few hours and stay well short of a day ahead, which only a report of last
+/// month shows. A group further ahead is of an earlier month, and so old: stale weather should
+/// look stale.
+inline constexpr std::chrono::hours kMaxClockLag{6};
 
 /// The instant of `obs` as seen at `now`: the latest date with that day of the month, at that
-/// time, that is not more than kClockSkew after `now`. A time group far ahead is therefore of an
-/// earlier month, and so old, which is what stale weather should look like.
+/// time, that is not more than kMaxClockLag after `now`.
 std::chrono::sys_seconds observationInstant(ObservationTime obs, std::chrono::sys_seconds now);
 
-/// How long ago `obs` was observed, in whole minutes; never below zero.
+/// How long ago `obs` was observed, in whole minutes; zero for a group ahead of `now`, which is
+/// therefore never stale.
 std::chrono::minutes reportAge(ObservationTime obs, std::chrono::sys_seconds now);
+
+/// How far `obs` lies ahead of `now`, in whole minutes; zero for a group that is not ahead.
+std::chrono::minutes clockLead(ObservationTime obs, std::chrono::sys_seconds now);
+
+/// The age of a report as a glance reads it: "12 min old", or, for a group ahead of this
+/// machine's clock, how far: "7 min ahead of this computer's clock".
+std::string ageText(ObservationTime obs, std::chrono::sys_seconds now);
 
 /// Whether weather of that age is older than the limit.
 inline bool isStale(std::chrono::minutes age, int staleAfterMinutes) {

@@ -103,9 +103,9 @@ std::string directionTooltip(std::string_view ownText, std::span<const AirportGl
             s += a.icao + ": no report yet";
         } else {
             if (r->observed) {
-                const minutes age = reportAge(*r->observed, now);
-                s += a.icao + ' ' + timeGroupText(*r->observed) + ", " + formatAge(age) + " old";
-                if (isStale(age, staleAfterMinutes))
+                s += a.icao + ' ' + timeGroupText(*r->observed) + ", " +
+                     ageText(*r->observed, now);
+                if (isStale(reportAge(*r->observed, now), staleAfterMinutes))
                     s += ", stale";
             } else {
                 s += a.icao + ": report without a readable time";

@@ -144,7 +144,9 @@ TEST_F(ProfileOptions, ABadProfileEndsTheProgramBeforeAnyWindow) {
     Outcome r = run({});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(hasLine(r.err, inConfig + ":9:1: unknown key 'title'")) << r.err.toStdString();
-    EXPECT_TRUE(hasLine(r.err, inConfig + ":1:1: missing key 'caption'"));
+    EXPECT_TRUE(hasLine(r.err, inConfig + ":14:1: missing key 'caption', which goes above the "
+                                         "first table heading"))
+        << r.err.toStdString();
 
     // ...and --profile comes first.
     const QString given = file(QStringLiteral("given.toml"), "caption = 1\n");

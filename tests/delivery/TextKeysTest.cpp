@@ -9,7 +9,7 @@ namespace {
 // The characters a US keyboard map has: printable ASCII.
 bool ascii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
-TEST(TypableCharacters, KeepsEveryPrintableCharacterAndDropsControlsAndBrokenBytes) {
+TEST(TypableCharacters, KeepsEveryVisibleCharacterAndDropsControlsInvisiblesAndBrokenBytes) {
     const struct {
         std::string in;
         std::u32string out;
@@ -26,6 +26,13 @@ TEST(TypableCharacters, KeepsEveryPrintableCharacterAndDropsControlsAndBrokenByt
         {"\xed\xa0\x80|", U"|"},          // an encoded surrogate
         {"\xf4\x90\x80\x80|", U"|"},      // beyond Unicode
         {"\x80\xbf|", U"|"},              // stray continuation bytes
+        // What would make the line read otherwise than it looks is never typed...
+        {"RWY 26\u202E\u2066L\u2069", U"RWY 26L"},
+        {"a\u200Bb\u2028c\u2029d\uFEFFe\u061Cf\u00ADg\U000E0041h", U"abcdefgh"},
+        {"\u200E\u200F\u202A\u202D\u2060|", U"|"},
+        {"\U000F00FC|", U"|"}, // nor a character of the plane the profile's parser lends out
+        // ...but the joiner and the variation selectors that emoji are made of are.
+        {"\U0001F469\u200D\u2708\uFE0F \u2764\U000E0100", U"\U0001F469\u200D\u2708\uFE0F \u2764\U000E0100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

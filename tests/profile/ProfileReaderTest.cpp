@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "BuiltinProfile.h"
 #include "ProfileReader.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+void PrintTo(const ProfileError& e, std::ostream* os) {
+    *os << e.line << ':' << e.column << ": " << e.message;
+}
 
 namespace {
 
@@ -30,6 +36,17 @@ east = { label = "08", heading = 80, taxi = "taxi 08", takeoff = "go 08", ils = 
 west = { label = "26", heading = 260, taxi = "taxi 26", takeoff = "go 26", ils = "ILS 26", land = "land 26", vacate = "vacate 26" }
 )";
 
+// The first row's westward set, inline and under a heading of its own.
+const std::string kWestInline = R"(west = { label = "29", heading = 290, taxi = "taxi 29", takeoff = "go 29", ils = "ILS 29", land = "land 29", vacate = "vacate 29" })";
+const std::string kWestHeading = R"([airport.west]
+label = "29"
+heading = 290
+taxi = "taxi 29"
+takeoff = "go 29"
+ils = "ILS 29"
+land = "land 29"
+vacate = "vacate 29")";
+
 /// The fixture with the first `from` replaced by `to`.
 std::string edited(const std::string& from, const std::string& to) {
     std::string s = kFixture;
@@ -37,6 +54,16 @@ std::string edited(const std::string& from, const std::string& to) {
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)
         s.replace(at, from.size(), to);
+    return s;
+}
+
+/// The fixture without the line that starts with `start`.
+std::string withoutLine(const std::string& start) {
+    std::string s = kFixture;
+    const auto at = s.find("\n" + start);
+    EXPECT_NE(at, std::string::npos) << start;
+    if (at != std::string::npos)
+        s.erase(at + 1, s.find('\n', at + 1) - at);
     return s;
 }
 
@@ -112,7 +139,10 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"unknown key in a row", edited("ils = \"ILS 29\"", "ils = \"ILS 29\", lsi = \"x\""), 14, 92,
          "unknown key 'lsi' in [airport.west]"},
         {"missing phrase", edited("ils = \"ILS 11\", ", ""), 13, 8, "missing key 'ils' in [airport.east]"},
-        {"missing caption", edited("caption = \"Wien Pult\"\n", ""), 1, 1, "missing key 'caption'"},
+        {"missing caption", edited("caption = \"Wien Pult\"\n", ""), 4, 1,
+         "missing key 'caption', which goes above the first table heading"},
+        {"missing key under a heading",
+         edited(kWestInline, kWestHeading.substr(0, kWestHeading.rfind("\nvacate"))), 14, 1, "missing key 'vacate' in [airport.west]"},
         {"control character", edited("\"land 11\"", "\"land\\t11\""), 13, 164,
          "'land' holds a control character"},
         {"C1 control character", edited("\"Servus\"", "\"Servus\\u0085\""), 4, 233,
@@ -124,11 +154,13 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"text too long", edited("\"TWR\"", "\"" + tooLong + "\""), 3, 24,
          "'caption' is longer than 200 characters"},
         {"repeat above 10", edited("repeat = 10", "repeat = 11"), 4, 65,
-         "'repeat' must be a whole number from 1 to 10"},
+         "'repeat' must be a whole number from 1 to 10, not 11"},
         {"repeat 0", edited("repeat = 10", "repeat = 0"), 4, 65,
-         "'repeat' must be a whole number from 1 to 10"},
+         "'repeat' must be a whole number from 1 to 10, not 0"},
         {"repeat as text", edited("repeat = 10", "repeat = \"10\""), 4, 65,
-         "'repeat' must be a whole number from 1 to 10"},
+         "'repeat' must be a whole number from 1 to 10, not \"10\""},
+        {"repeat as a decimal", edited("repeat = 10", "repeat = 2.5"), 4, 65,
+         "'repeat' must be a whole number from 1 to 10, not 2.5"},
         {"small letters", edited("icao = \"LOWL\"", "icao = \"lowl\""), 16, 8,
          "'icao' must be four capital letters or digits, not lowl"},
         {"five letters", edited("icao = \"LOWL\"", "icao = \"LOWLX\""), 16, 8,
@@ -140,16 +172,33 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"view airport elsewhere", edited("airport = \"LOWW\"", "airport = \"EDDT\""), 8, 11,
          "'airport' names EDDT, which is no airport of this profile"},
         {"direction above 360", edited("westward_from = 200", "westward_from = 361"), 9, 17,
-         "'westward_from' must be a whole number from 0 to 360"},
+         "'westward_from' must be a whole number from 0 to 360, not 361"},
         {"negative heading", edited("heading = 290", "heading = -10"), 14, 34,
-         "'heading' must be a whole number from 0 to 360"},
+         "'heading' must be a whole number from 0 to 360, not -10"},
+        {"heading above 360", edited("heading = 290", "heading = 400"), 14, 34,
+         "'heading' must be a whole number from 0 to 360, not 400"},
         {"timeout out of range", edited("timeout = 5", "timeout = 3601"), 6, 11,
-         "'timeout' must be a whole number from 1 to 3600"},
+         "'timeout' must be a whole number from 1 to 3600, not 3601"},
         {"five contacts", edited(", { caption = \"UNI\", phrase = \"u\" }", ""),
          3, 11, "the profile needs exactly 6 [[contact]] tables, not 5"},
+        // None at all: reported where they may be added, the end of the file.
+        {"no extra row", withoutLine("extra = "), 19, 1, "the profile needs exactly 5 [[extra]] tables, not 0"},
         {"headwind typo", edited("[view]\n", "[view]\nrule = \"headwinds\"\n"), 8, 8,
          "'rule' must be \"angle\" or \"headwind\""},
-        {"syntax error", edited("caption = \"Wien Pult\"", "caption = \"Wien Pult"), 1, 21, ""},
+        {"syntax error", edited("timeout = 5", "timeout = = 5"), 6, 11, ""},
+        // A text in quotes left open is said as such, where it opens.
+        {"unclosed text", edited("caption = \"Wien Pult\"", "caption = \"Wien Pult"), 1, 11,
+         "the text in quotes that starts here is not closed: the closing \" is missing before "
+         "the line ends"},
+        {"unclosed text at the end", kFixture + "x = 'abc", 20, 5,
+         "the text in quotes that starts here is not closed: the closing ' is missing before "
+         "the line ends"},
+        {"unclosed multi-line text", edited("phrase = \"g\"", "phrase = \"\"\"g\\\"\"\""), 3, 103,
+         "the text in quotes that starts here is not closed: the closing \"\"\" is missing before "
+         "the file ends"},
+        {"unclosed text after a byte order mark", "\xEF\xBB\xBF" + edited("\"Wien Pult\"", "\"Wien Pult"), 1, 11,
+         "the text in quotes that starts here is not closed: the closing \" is missing before "
+         "the line ends"},
         {"duplicate key", edited("timeout = 5", "timeout = 5\ntimeout = 6"), 7, 11, ""},
         {"not UTF-8", edited("Wien Pult", "Wien\xff Pult"), 1, 16, "the file is not UTF-8 text"},
         {"overlong UTF-8", edited("radio check", "radio\xc0\xa0" "check"), 2, 21, "the file is not UTF-8 text"},
@@ -166,6 +215,14 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
          "unknown key 'zeitüberschreitung' in [metar]"},
         {"plane 15", edited("\"TWR\"", "\"T\xf3\xb0\x80\x80\""), 3, 26,
          "a private-use character of plane 15 has no place in a profile"},
+        // Escaped, the same character is refused alike, at its escape: the parser would
+        // decode it, and the copy turn it back into "ü".
+        {"plane 15 escaped", edited("\"TWR\"", "\"T\\U000F00FC\""), 3, 26,
+         "a private-use character of plane 15 has no place in a profile"},
+        {"plane 15 escaped in a multi-line text", edited("phrase = \"g\"", "phrase = \"\"\"g\n\\\"\\U000F00DF\"\"\""), 4, 3,
+         "a private-use character of plane 15 has no place in a profile"},
+        {"plane 15 escaped in a key", edited("timeout = 5", "\"\\U000F00FC\" = 5"), 6, 2,
+         "a private-use character of plane 15 has no place in a profile"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,6 +238,58 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
             EXPECT_FALSE(e.message.empty());
         EXPECT_EQ(e.message.find('\n'), std::string::npos) << e.message;
     }
+}
+
+TEST(ProfileReader, RefusesWhatChangesATextUnseenWrittenOrEscaped) {
+    const struct {
+        char32_t c;
+        const char* literal;
+        const char* escaped;
+        const char* name;
+    } cases[] = {
+        {0x202E, "\u202E", "\\u202E", "U+202E (right-to-left override)"},
+        {0x202A, "\u202A", "\\u202a", "U+202A (left-to-right embedding)"},
+        {0x2066, "\u2066", "\\u2066", "U+2066 (left-to-right isolate)"},
+        {0x2069, "\u2069", "\\U00002069", "U+2069 (pop directional isolate)"},
+        {0x061C, "\u061C", "\\u061C", "U+061C (Arabic letter mark)"},
+        {0x200E, "\u200E", "\\u200E", "U+200E (left-to-right mark)"},
+        {0x200F, "\u200F", "\\u200F", "U+200F (right-to-left mark)"},
+        {0x200B, "\u200B", "\\u200B", "U+200B (zero-width space)"},
+        {0x2028, "\u2028", "\\u2028", "U+2028 (line separator)"},
+        {0x2029, "\u2029", "\\u2029", "U+2029 (paragraph separator)"},
+        {0xFEFF, "\uFEFF", "\\uFEFF", "U+FEFF (zero-width no-break space, or byte order mark)"},
+        {0x00AD, "\u00AD", "\\u00AD", "U+00AD (soft hyphen)"},
+        {0x2060, "\u2060", "\\u2060", "U+2060 (word joiner)"},
+        {0x3164, "\u3164", "\\u3164", "U+3164 (Hangul filler)"},
+        {0xE0041, "\U000E0041", "\\U000E0041", "U+E0041 (tag character)"},
+        {0xE007F, "\U000E007F", "\\U000E007F", "U+E007F (tag character)"},
+    };
+    const std::string why = " has no place in a profile: it changes how the text reads without being seen";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(isTypableCharacter(c.c));
+        const struct {
+            std::string text;
+            int line, column;
+        } places[] = {
+            {edited("\"TWR\"", std::string("\"T") + c.literal + "\""), 3, 26},
+            {edited("\"TWR\"", std::string("\"T") + c.escaped + "\""), 3, 26},
+            // Where no text is typed, too: such a character makes the file read otherwise.
+            {edited("timeout = 5", std::string("timeout = 5 # s") + c.literal), 6, 16},
+            {edited("timeout = 5", std::string("\"time") + c.escaped + "out\" = 5"), 6, 6},
+            {edited("phrase = \"u\"", std::string("phrase = \"\"\"\nu\\\n  ") + c.escaped + "\"\"\""), 5, 3},
+        };
+        for (const auto& p : places) {
+            const ProfileReadResult r = readProfile(p.text);
+            EXPECT_FALSE(r.profile);
+            ASSERT_EQ(r.errors.size(), 1u);
+            EXPECT_EQ(r.errors[0], (ProfileError{p.line, p.column, c.name + why}));
+        }
+    }
+    // In a literal text an escape is only a backslash and letters, which are typed as they stand.
+    const ProfileReadResult r = readProfile(edited("\"TWR\"", "'T\\u202E'"));
+    ASSERT_TRUE(r.profile) << r.errors.front().message;
+    EXPECT_EQ(r.profile->contacts[0].caption, "T\\u202E");
 }
 
 TEST(ProfileReader, ReportsEveryErrorAndNothingOfTheProfile) {
@@ -224,6 +333,8 @@ TEST(ProfileReader, AcceptsTheEdgesOfEachRange) {
         // Characters beyond ASCII in comments, and the byte order mark some editors write.
         "# Grüße aus Wien\n" + kFixture,
         "\xEF\xBB\xBF" + kFixture,
+        // The joiner and the variation selectors that emoji are made of.
+        edited("\"Servus\"", "\"Servus \U0001F469\u200D\u2708\uFE0F \u2764\xEF\xB8\x8F \\u200D\\uFE0E\""),
         // A later row may lend to an earlier one.
         edited("weather_from = \"LOWW\"\n", "").replace(kFixture.find("icao = \"LOWW\"\n") + 14, 0,
                                                        "weather_from = \"LOWL\"\n"),

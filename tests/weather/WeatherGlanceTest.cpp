@@ -16,33 +16,43 @@ sys_seconds utc(int y, unsigned mo, unsigned d, int h, int mi) {
     return sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi);
 }
 
-TEST(ReportAge, AgeFromTheTimeGroupAcrossDaysMonthsAndSkew) {
+TEST(ReportAge, AgeFromTheTimeGroupAcrossDaysMonthsAndAClockBehind) {
     const sys_seconds dec21 = utc(2026, 12, 21, 14, 2);
     const struct {
         const char* name;
         const char* group;
         sys_seconds now;
-        long minutes;
+        long minutes; // the age; a group ahead of the clock has none
+        const char* text;
     } cases[] = {
-        {"same day", "211350Z", dec21, 12},
-        {"same minute", "211402Z", dec21, 0},
-        {"the day before", "201350Z", dec21, 24 * 60 + 12},
-        {"across midnight", "202355Z", utc(2026, 12, 21, 0, 5), 10},
-        {"across a year end", "312350Z", utc(2027, 1, 1, 0, 20), 30},
-        {"a short month's end", "282355Z", utc(2027, 3, 1, 0, 30), 35},
-        {"a few minutes ahead reads as fresh", "211407Z", dec21, 0},
-        {"ahead across a month end", "010002Z", utc(2026, 12, 31, 23, 58), 0},
-        {"up to the skew allowance", "211412Z", dec21, 0},
-        // Beyond the allowance the group is of an earlier month: old, not fresh.
-        {"just beyond the allowance", "211413Z", dec21, 30 * 24 * 60 - 11},
-        {"a day ahead", "221350Z", dec21, 29 * 24 * 60 + 12},
-        {"a day this month lacks", "310000Z", utc(2027, 3, 1, 0, 30), 29 * 24 * 60 + 30},
+        {"same day", "211350Z", dec21, 12, "12 min old"},
+        {"same minute", "211402Z", dec21, 0, "0 min old"},
+        {"the day before", "201350Z", dec21, 24 * 60 + 12, "1 d 00 h old"},
+        {"across midnight", "202355Z", utc(2026, 12, 21, 0, 5), 10, "10 min old"},
+        {"across a year end", "312355Z", utc(2027, 1, 1, 0, 5), 10, "10 min old"},
+        {"a short month's end", "282355Z", utc(2027, 3, 1, 0, 30), 35, "35 min old"},
+        // This machine's clock behind the station's: the report is this day's, and fresh.
+        {"a few minutes ahead", "211407Z", dec21, 0, "5 min ahead of this computer's clock"},
+        {"ahead past midnight and a year end", "010005Z", utc(2026, 12, 31, 23, 58), 0,
+         "7 min ahead of this computer's clock"},
+        {"ahead into a short month's next", "010100Z", utc(2027, 2, 28, 23, 0), 0,
+         "2 h 00 min ahead of this computer's clock"},
+        {"less than a minute ahead", "211402Z", dec21 - seconds(30), 0, "0 min old"},
+        {"a minute and a half ahead", "211402Z", dec21 - seconds(90), 0,
+         "1 min ahead of this computer's clock"},
+        {"up to the bound", "212002Z", dec21, 0, "6 h 00 min ahead of this computer's clock"},
+        // Beyond it the group is of an earlier month: old, not fresh.
+        {"just beyond the bound", "212003Z", dec21, 29 * 24 * 60 + 17 * 60 + 59, "29 d 17 h old"},
+        {"a day ahead", "221350Z", dec21, 29 * 24 * 60 + 12, "29 d 00 h old"},
+        {"a day this month lacks", "310000Z", utc(2027, 3, 1, 0, 30), 29 * 24 * 60 + 30,
+         "29 d 00 h old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto obs = parseTimeGroup(c.group);
         ASSERT_TRUE(obs);
         EXPECT_EQ(reportAge(*obs, c.now).count(), c.minutes);
+        EXPECT_EQ(ageText(*obs, c.now), c.text);
     }
 }
 
@@ -176,6 +186,9 @@ TEST(WeatherGlance, StaleFieldsPutTheirAgeBeforeThePhrase) {
     EXPECT_EQ(staleAge(later, wind, at1430, 90), minutes(150));
     EXPECT_EQ(staleAge(later, qnh, at1430, 90), std::nullopt);
     EXPECT_EQ(staleAge(later, {true, true}, at1430, 90), minutes(150));
+    // A report ahead of this machine's clock is as fresh as reports come.
+    const AirportGlance ahead = own("EDDB", "EDDB 211341Z 24015KT Q1013", now);
+    EXPECT_EQ(staleAge(ahead, {true, true}, now, 1), std::nullopt);
     const AirportGlance noTime = own("EDDB", "EDDB 321200Z 24015KT Q1013", now);
     EXPECT_EQ(staleAge(noTime, {true, true}, now + hours(10), 90), std::nullopt);
 }
@@ -191,6 +204,7 @@ TEST(WeatherGlance, DirectionTooltipListsEachAirport) {
         {"EDDI", WeatherOrigin::None, "", std::nullopt, "timed out after 10 s"},
         own("EDDB", eddbBody, utc(2026, 12, 21, 13, 52), "the reply held no report"),
         eddf,
+        own("EDDH", "EDDH 211413Z 24008KT Q1010", now),
     };
     EXPECT_EQ(directionTooltip("Nur RWY's 0x anzeigen", airports, now, 90),
               "Nur RWY's 0x anzeigen\n"
@@ -205,7 +219,9 @@ TEST(WeatherGlance, DirectionTooltipListsEachAirport) {
               "EDDF 211220Z, 1 h 42 min old, stale\n"
               "  EDDF 211220Z /////KT Q////\n"
               "  wind kept from 211150Z\n"
-              "  QNH kept from 211150Z");
+              "  QNH kept from 211150Z\n"
+              "EDDH 211413Z, 11 min ahead of this computer's clock\n"
+              "  EDDH 211413Z 24008KT Q1010");
 }
 
 } // namespace
