@@ -1,68 +1,215 @@
 // SPDX-License-Identifier: MIT
 #include "PositionFile.h"
-#include "PositionFilePath.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "FileFacts.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <random>
 
-SavedPosition readPositionFile(const QString& path) {
-    // A pipe or a device standing at the path would block or never end; only a plain file is read.
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray content = file.read(qint64(kPositionFileReadLimit) + 1);
-    const bool truncated = content.size() > qsizetype(kPositionFileReadLimit);
-    const std::string_view text(content.constData(),
-                                truncated ? kPositionFileReadLimit : std::size_t(content.size()));
-    return parsePositionFile(text, truncated);
-}
+#ifdef _WIN32
+#include <windows.h>
 
-std::optional<QString> unsafeToSave(const QString& path) {
-    const QFileInfo at(path);
-    const bool link = at.isSymLink();
-    if (!link && !at.exists())
-        return std::nullopt; // created anew
-    if (!at.exists())
-        return QStringLiteral("is a link that leads nowhere");
-    // Saving replaces the file at the end of the links; it must be one of the user's own files.
-    const QFileInfo target(at.canonicalFilePath());
-    if (!target.isFile())
-        return link ? QStringLiteral("links to no plain file") : QStringLiteral("is no plain file");
-#ifdef Q_OS_UNIX
-    // Bits, not access(): root may write anything, and must still leave others' files alone.
-    if (target.ownerId() != ::geteuid())
-        return QStringLiteral("belongs to another user");
-    if (!target.permission(QFileDevice::WriteOwner))
-        return QStringLiteral("is read-only");
+#include <filesystem>
+#include <fstream>
 #else
-    if (!target.isWritable())
-        return QStringLiteral("is read-only");
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
-    if (!isWritableFolder(target.absolutePath()))
-        return QStringLiteral("is in a read-only folder");
-    return std::nullopt;
+
+namespace {
+
+#ifdef _WIN32
+std::wstring wide(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }
 
-bool writePositionFile(const QString& path, float top, float left) {
-    if (unsafeToSave(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const std::string text = formatPositionFile(top, left);
-    // The write is buffered, and commit() does not notice a flush that only got part of the
-    // content out (a full disk, a size limit): it would put the broken file in place. So the
-    // flush is checked here, before anything replaces the old file.
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        file.cancelWriting();
-        return false;
+std::string wordsForError(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "the disk is full";
+    case ERROR_WRITE_PROTECT:
+        return "the disk is read-only";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "the folder cannot be written";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return "the folder does not exist";
+    default:
+        return "the file could not be written (Windows error " + std::to_string(error) + ")";
     }
-    return file.commit();
+}
+#else
+std::string wordsForError(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EFBIG:
+        return "the file would pass the size limit for files";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "the folder cannot be written";
+    case ENOENT:
+    case ENOTDIR:
+        return "the folder does not exist";
+    case EIO:
+        return "the disk reported an error";
+    default:
+        return std::string("the file could not be written (") + std::strerror(error) + ")";
+    }
+}
+
+bool writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false; // a full disk shows as a short write first, then as ENOSPC
+        content.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+#endif
+
+/// A name for the new file beside `target`, not in use yet with luck; the creation checks.
+std::string tempNameFor(const std::string& target, std::random_device& random) {
+    return target + "." + std::to_string(random()) + ".new";
+}
+
+} // namespace
+
+SavedPosition readPositionFile(const std::string& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const std::filesystem::path at(std::u8string(path.begin(), path.end()));
+    if (!std::filesystem::is_regular_file(at, ec))
+        return {};
+    std::ifstream in(at, std::ios::binary);
+    if (!in)
+        return {};
+    std::string content(kPositionFileReadLimit + 1, '\0');
+    in.read(content.data(), std::streamsize(content.size()));
+    content.resize(std::size_t(in.gcount()));
+#else
+    // Opened without waiting, then looked at: a pipe or a device at the path would block or never
+    // end, and only a plain file is read. What is looked at is what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    std::string content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(kPositionFileReadLimit + 1);
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        content.resize(got);
+    }
+    ::close(fd);
+#endif
+    const bool truncated = content.size() > kPositionFileReadLimit;
+    return parsePositionFile(std::string_view(content).substr(0, kPositionFileReadLimit),
+                             truncated);
+}
+
+SaveResult replaceFile(const std::string& path, std::string_view content,
+                       const ReplaceCheck& mayReplace) {
+    if (auto refused = mayReplace(path))
+        return {false, *refused};
+    std::string target = path;
+    if (lookAt(path).kind != EntryKind::none) {
+        const std::optional<std::string> end = resolvedPath(path);
+        if (!end)
+            return {false, "the file is a link that leads nowhere"};
+        target = *end;
+    }
+    std::random_device random;
+    std::string temp;
+#ifdef _WIN32
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = tempNameFor(target, random);
+        file = ::CreateFileW(wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return {false, wordsForError(::GetLastError())};
+    DWORD written = 0;
+    bool ok = ::WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr) &&
+              written == content.size() && ::FlushFileBuffers(file);
+    DWORD error = ok ? 0 : ::GetLastError();
+    ok = ::CloseHandle(file) && ok;
+    std::optional<std::string> refused = ok ? mayReplace(path) : std::nullopt;
+    // MOVEFILE_WRITE_THROUGH: back only once the new name is on the disk.
+    if (ok && !refused &&
+        !::MoveFileExW(wide(temp).c_str(), wide(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = ::GetLastError();
+    }
+    if (!ok || refused) {
+        ::DeleteFileW(wide(temp).c_str());
+        return {false, refused ? *refused : wordsForError(error)};
+    }
+    return {true, {}};
+#else
+    // The new file keeps the old one's permissions; a first one gets what the umask gives.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = tempNameFor(target, random);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return {false, wordsForError(errno)};
+    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writeAll(fd, content) &&
+              ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    std::optional<std::string> refused = ok ? mayReplace(path) : std::nullopt;
+    if (ok && !refused && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok || refused) {
+        ::unlink(temp.c_str());
+        return {false, refused ? *refused : wordsForError(error)};
+    }
+    // The rename itself is on the disk only once the folder is; a failure here changes nothing
+    // the user could act on, as the new file is in place.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {true, {}};
+#endif
 }

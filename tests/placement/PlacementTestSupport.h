@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Small helpers for the placement tests: whole-file reads and writes, and a file size limit.
+// Small helpers for the placement widget tests: whole-file reads and writes, and a file size limit.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
+#include "FileSizeLimit.h"
 
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -21,28 +18,3 @@ inline bool writeAll(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-#ifdef Q_OS_UNIX
-/// Lets every file this process writes grow to at most `bytes` for as long as it lives, so a
-/// write breaks off halfway as on a full disk; holds for root too. Nothing may be printed while
-/// it lives, in case the output goes to a file.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-#endif
