@@ -265,6 +265,29 @@ TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
     EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
 }
 
+TEST_F(PositionFileTest, AChangeJustBeforeTheRenameIsNoticed) {
+    // The file is turned into a link to another file while the new content is being written.
+    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
+    const std::string elsewhere = at("elsewhere.conf");
+    ASSERT_TRUE(writeAll(elsewhere, "keep=1\n"));
+    int asked = 0;
+    const SaveResult r = replaceFile(file, "new", [&](const std::string& path) {
+        if (++asked == 2) {
+            ::unlink(path.c_str());
+            if (::symlink(elsewhere.c_str(), path.c_str()) != 0)
+                return std::optional<std::string>("no link");
+            return std::optional<std::string>("the file changed");
+        }
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.why, "the file changed");
+    EXPECT_EQ(kindAt(file), "link");
+    EXPECT_EQ(readAll(elsewhere), "keep=1\n");
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"elsewhere.conf", "pult-coor.txt"}));
+}
+
 // A real full disk and a real read-only one: a small tmpfs, mounted where only this test's child
 // process sees it.
 TEST_F(PositionFileTest, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy) {
