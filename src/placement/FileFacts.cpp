@@ -21,11 +21,20 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 #ifdef _WIN32
 fs::path nativePath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::optional<std::string> utf8Of(const fs::path& path, const std::error_code& ec) {
+    if (ec)
+        return std::nullopt;
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 #endif
 
@@ -152,10 +161,7 @@ std::optional<std::string> linkText(const std::string& path) {
 #ifdef _WIN32
     std::error_code ec;
     const fs::path target = fs::read_symlink(nativePath(path), ec);
-    if (ec)
-        return std::nullopt;
-    const std::u8string text = target.u8string();
-    return std::string(text.begin(), text.end());
+    return utf8Of(target, ec);
 #else
     std::string text(256, '\0');
     for (;;) {
@@ -177,10 +183,7 @@ std::optional<std::string> resolvedPath(const std::string& path) {
 #ifdef _WIN32
     std::error_code ec;
     const fs::path resolved = fs::canonical(nativePath(path), ec);
-    if (ec)
-        return std::nullopt;
-    const std::u8string text = resolved.u8string();
-    return std::string(text.begin(), text.end());
+    return utf8Of(resolved, ec);
 #else
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved)

@@ -7,6 +7,13 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <filesystem>
+
+/// A UTF-8 path as Windows takes it, for its wide-character file calls.
+std::filesystem::path nativePath(const std::string& utf8);
+#endif
+
 /// What stands at a path, links not followed.
 enum class EntryKind { none, file, folder, link, other };
 

@@ -22,10 +22,6 @@
 namespace {
 
 #ifdef _WIN32
-std::wstring wide(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
 std::string wordsForError(DWORD error) {
     switch (error) {
     case ERROR_DISK_FULL:
@@ -95,7 +91,7 @@ std::string tempNameFor(const std::string& target, std::random_device& random) {
 SavedPosition readPositionFile(const std::string& path) {
 #ifdef _WIN32
     std::error_code ec;
-    const std::filesystem::path at(std::u8string(path.begin(), path.end()));
+    const std::filesystem::path at = nativePath(path);
     if (!std::filesystem::is_regular_file(at, ec))
         return {};
     std::ifstream in(at, std::ios::binary);
@@ -149,7 +145,7 @@ SaveResult replaceFile(const std::string& path, std::string_view content,
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = tempNameFor(target, random);
-        file = ::CreateFileW(wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = ::CreateFileW(nativePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -164,13 +160,13 @@ SaveResult replaceFile(const std::string& path, std::string_view content,
     std::optional<std::string> refused = ok ? mayReplace(path) : std::nullopt;
     // MOVEFILE_WRITE_THROUGH: back only once the new name is on the disk.
     if (ok && !refused &&
-        !::MoveFileExW(wide(temp).c_str(), wide(target).c_str(),
+        !::MoveFileExW(nativePath(temp).c_str(), nativePath(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ok = false;
         error = ::GetLastError();
     }
     if (!ok || refused) {
-        ::DeleteFileW(wide(temp).c_str());
+        ::DeleteFileW(nativePath(temp).c_str());
         return {false, refused ? *refused : wordsForError(error)};
     }
     return {true, {}};

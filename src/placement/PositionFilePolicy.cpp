@@ -35,7 +35,7 @@ std::optional<std::string> sharedFolder(const std::string& folder) {
 void makeFolders(const std::string& folder) {
 #ifdef _WIN32
     std::error_code ec;
-    std::filesystem::create_directories(std::u8string(folder.begin(), folder.end()), ec);
+    std::filesystem::create_directories(nativePath(folder), ec);
 #else
     // Each folder made here is the user's alone, as configuration folders are meant to be.
     for (std::size_t end = 1; end <= folder.size(); ++end)
