@@ -138,7 +138,8 @@ std::string withOwnMounts(const std::function<std::string()>& body) {
         std::string report;
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            report = std::string("skip: no mount table of its own: ") + std::strerror(errno);
+            report = std::string(errno == EPERM ? "skip: " : "") +
+                     "no mount table of its own: " + std::strerror(errno);
         else
             report = body();
         const ssize_t n = ::write(out[1], report.data(), report.size());
@@ -169,9 +170,11 @@ struct Report {
 };
 
 std::string mountTmpfs(const std::string& where, const char* options) {
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
-        return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
-    return {};
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0)
+        return {};
+    // Refused is a system that does not let this process mount; anything else is a fault here.
+    const bool refused = errno == EPERM || errno == EACCES;
+    return std::string(refused ? "skip: " : "") + "cannot mount a tmpfs: " + std::strerror(errno);
 }
 
 std::string remountReadOnly(const std::string& where) {
@@ -183,11 +186,8 @@ std::string remountReadOnly(const std::string& where) {
 #define EXPECT_CHILD_REPORT_EMPTY(report)                                                          \
     do {                                                                                           \
         const std::string r = (report);                                                            \
-        if (r.rfind("skip: ", 0) == 0) {                                                           \
-            if (isRoot())                                                                          \
-                FAIL() << r;                                                                       \
-            GTEST_SKIP() << "needs root to mount a file system: " << r;                            \
-        }                                                                                          \
+        if (r.rfind("skip: ", 0) == 0)                                                             \
+            GTEST_SKIP() << "needs the right to mount a file system (root): " << r.substr(6);      \
         EXPECT_EQ(r, "");                                                                          \
     } while (false)
 
@@ -466,12 +466,17 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         {"a link that leads to itself", [&] { return link(programFile); },
          "is a link that leads nowhere", true},
     };
+    std::string left; // rows this system cannot set up
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !isRoot())
+        if (c.needsRoot && !isRoot()) {
+            left += std::string("\n  ") + c.name + " (only root can give a file to another user)";
             continue;
-        if (c.needsPrivateGroup && !ownGroupIsPrivate())
-            continue; // a system where the user's group holds others too
+        }
+        if (c.needsPrivateGroup && !ownGroupIsPrivate()) {
+            left += std::string("\n  ") + c.name + " (the user's group has other members here)";
+            continue;
+        }
         for (const std::string& d : {program, config, at("other"), at("mine"), at("shared")})
             fs::remove_all(d);
         ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
@@ -518,6 +523,8 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
                     .written);
     EXPECT_EQ(kindAt(programFile), "link");
     EXPECT_EQ(readAll(mine), " 4500 \r\n 6000 \r\n");
+    if (!left.empty())
+        GTEST_SKIP() << "the other rows ran; left out here:" << left;
 }
 
 } // namespace
