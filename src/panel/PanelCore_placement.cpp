@@ -3,7 +3,7 @@
 #include "PanelCore.h"
 
 #include "ControlTable.h"
-#include "PositionFile.h"
+#include "PositionFilePolicy.h"
 #include "PositionFormat.h"
 
 #include <algorithm>

@@ -1,67 +1,211 @@
 // SPDX-License-Identifier: MIT
 #include "PositionFile.h"
 
-#include <cstdio>
+#include "FileFacts.h"
+
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+
 #include <filesystem>
 #include <fstream>
-#include <system_error>
-
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string wordsForError(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "the disk is full";
+    case ERROR_WRITE_PROTECT:
+        return "the disk is read-only";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "the folder cannot be written";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return "the folder does not exist";
+    default:
+        return "the file could not be written (Windows error " + std::to_string(error) + ")";
+    }
+}
+#else
+std::string wordsForError(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EFBIG:
+        return "the file would pass the size limit for files";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "the folder cannot be written";
+    case ENOENT:
+    case ENOTDIR:
+        return "the folder does not exist";
+    case EIO:
+        return "the disk reported an error";
+    default:
+        return std::string("the file could not be written (") + std::strerror(error) + ")";
+    }
+}
+
+bool writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false; // a full disk shows as a short write first, then as ENOSPC
+        content.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+#endif
+
+/// A name for the new file beside `target`, not in use yet with luck; the creation checks.
+std::string tempNameFor(const std::string& target, std::random_device& random) {
+    return target + "." + std::to_string(random()) + ".new";
+}
+
+} // namespace
 
 SavedPosition readPositionFile(const std::string& path) {
+#ifdef _WIN32
     std::error_code ec;
-    // A pipe or a device standing at the path would block or never end; only a plain file is read.
-    if (!fs::is_regular_file(fs::u8path(path), ec))
+    const std::filesystem::path at = nativePath(path);
+    if (!std::filesystem::is_regular_file(at, ec))
         return {};
-    std::ifstream in(fs::u8path(path), std::ios::binary);
+    std::ifstream in(at, std::ios::binary);
     if (!in)
         return {};
     std::string content(kPositionFileReadLimit + 1, '\0');
     in.read(content.data(), std::streamsize(content.size()));
     content.resize(std::size_t(in.gcount()));
-    const bool truncated = content.size() > kPositionFileReadLimit;
-    return parsePositionFile(std::string_view(content).substr(0, kPositionFileReadLimit), truncated);
-}
-
-std::optional<std::string> unsafeToSave(const std::string& path) {
-    struct stat at{};
-    if (::lstat(path.c_str(), &at) != 0)
-        return std::nullopt; // created anew
-    const bool link = S_ISLNK(at.st_mode);
-    struct stat target{};
-    if (::stat(path.c_str(), &target) != 0)
-        return "is a link that leads nowhere";
-    if (!S_ISREG(target.st_mode))
-        return link ? "links to no plain file" : "is no plain file";
-    // Bits, not access(): root may write anything, and must still leave others' files alone.
-    if (target.st_uid != ::geteuid())
-        return "belongs to another user";
-    if (!(target.st_mode & S_IWUSR))
-        return "is read-only";
-    return std::nullopt;
-}
-
-SaveResult writePositionFile(const std::string& path, float top, float left) {
-    if (const auto unsafe = unsafeToSave(path))
-        return {false, "the file there " + *unsafe};
-    std::error_code ec;
-    const fs::path target = fs::weakly_canonical(fs::u8path(path), ec);
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".new");
-    const std::string text = formatPositionFile(top, left);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+#else
+    // Opened without waiting, then looked at: a pipe or a device at the path would block or never
+    // end, and only a plain file is read. What is looked at is what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {false, std::error_code(errno, std::generic_category()).message()};
-    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-    const int err = errno;
+        return {};
+    struct stat st {};
+    std::string content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(kPositionFileReadLimit + 1);
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        content.resize(got);
+    }
     ::close(fd);
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        const int why = ok ? errno : err;
-        ::unlink(temp.c_str());
-        return {false, std::error_code(why, std::generic_category()).message()};
+#endif
+    const bool truncated = content.size() > kPositionFileReadLimit;
+    return parsePositionFile(std::string_view(content).substr(0, kPositionFileReadLimit),
+                             truncated);
+}
+
+SaveResult replaceFile(const std::string& path, std::string_view content,
+                       const ReplaceCheck& mayReplace) {
+    if (auto refused = mayReplace(path))
+        return {false, *refused};
+    std::string target = path;
+    if (lookAt(path).kind != EntryKind::none) {
+        const std::optional<std::string> end = resolvedPath(path);
+        if (!end)
+            return {false, "the file is a link that leads nowhere"};
+        target = *end;
+    }
+    std::random_device random;
+    std::string temp;
+#ifdef _WIN32
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = tempNameFor(target, random);
+        file = ::CreateFileW(nativePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return {false, wordsForError(::GetLastError())};
+    DWORD written = 0;
+    bool ok = ::WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr) &&
+              written == content.size() && ::FlushFileBuffers(file);
+    DWORD error = ok ? 0 : ::GetLastError();
+    ok = ::CloseHandle(file) && ok;
+    std::optional<std::string> refused = ok ? mayReplace(path) : std::nullopt;
+    // MOVEFILE_WRITE_THROUGH: back only once the new name is on the disk.
+    if (ok && !refused &&
+        !::MoveFileExW(nativePath(temp).c_str(), nativePath(target).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = ::GetLastError();
+    }
+    if (!ok || refused) {
+        ::DeleteFileW(nativePath(temp).c_str());
+        return {false, refused ? *refused : wordsForError(error)};
     }
     return {true, {}};
+#else
+    // The new file keeps the old one's permissions; a first one gets what the umask gives.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = tempNameFor(target, random);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return {false, wordsForError(errno)};
+    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writeAll(fd, content) &&
+              ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    std::optional<std::string> refused = ok ? mayReplace(path) : std::nullopt;
+    if (ok && !refused && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok || refused) {
+        ::unlink(temp.c_str());
+        return {false, refused ? *refused : wordsForError(error)};
+    }
+    // The rename itself is on the disk only once the folder is; a failure here changes nothing
+    // the user could act on, as the new file is in place.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {true, {}};
+#endif
 }

@@ -8,7 +8,7 @@
 #include "FontWarmUp.h"
 #include "Form1.h"
 #include "PanelOptions.h"
-#include "PositionFilePath.h"
+#include "PositionFilePolicy.h"
 #include "QtClock.h"
 #include "WindowHints.h"
 

@@ -1,157 +1,70 @@
 // SPDX-License-Identifier: MIT
 // The position file on disk and the choice of its folder, with real files in a temporary folder.
-#include "PositionFile.h"
-#include "PositionFilePath.h"
-#include "PlacementTestSupport.h"
+#include "FileSizeLimit.h"
+#include "PositionFilePolicy.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#endif
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-class PositionFileTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("pult-coor.txt"));
+constexpr uid_t kOtherUser = 12345;
+constexpr gid_t kOtherGroup = 12345;
 
-    QStringList entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-};
-
-TEST_F(PositionFileTest, WritesTwoCrLfLinesAndReadsThemBack) {
-    ASSERT_TRUE(writePositionFile(file, 10290.0f, -15.0f));
-    EXPECT_EQ(readAll(file), " 10290 \r\n-15 \r\n");
-    const SavedPosition p = readPositionFile(file);
-    EXPECT_EQ(p.top, 10290.0f);
-    EXPECT_EQ(p.left, -15.0f);
-    // Replacing leaves only the file itself behind.
-    ASSERT_TRUE(writePositionFile(file, 1500.0f, 3000.0f));
-    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(PositionFileTest, WhatCannotBeReadGivesNothing) {
-    EXPECT_FALSE(readPositionFile(file).top); // missing
-
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pult-coor.txt"))); // a folder in its place
-    EXPECT_FALSE(readPositionFile(file).top);
-
-    const QString underFile = dir.filePath(QStringLiteral("plain/pult-coor.txt"));
-    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("plain")), " 1\r\n 2\r\n"));
-    EXPECT_FALSE(readPositionFile(underFile).top);
+bool writeAll(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out.flush());
 }
 
-TEST_F(PositionFileTest, HugeFilesAreReadOnlyAsFarAsTheLimit) {
-    // A valid start followed by megabytes of rubbish: the two lines count, the rest is not read.
-    ASSERT_TRUE(writeAll(file, QByteArray(" 10290\r\n 9210\r\n") + QByteArray(8 << 20, '\x01')));
-    SavedPosition p = readPositionFile(file);
-    EXPECT_EQ(p.top, 10290.0f);
-    EXPECT_EQ(p.left, 9210.0f);
-
-    // A first line longer than the limit is no number, whatever it starts with.
-    ASSERT_TRUE(writeAll(file, QByteArray(" 10290") + QByteArray(1 << 20, ' ') + "5"));
-    EXPECT_FALSE(readPositionFile(file).top);
-    ASSERT_TRUE(writeAll(file, QByteArray(8 << 20, '7')));
-    EXPECT_FALSE(readPositionFile(file).top);
+/// Every name in `folder`, hidden ones too, sorted.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-#ifdef Q_OS_UNIX
-TEST_F(PositionFileTest, APipeInThePlaceOfTheFileDoesNotBlock) {
-    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-    EXPECT_FALSE(readPositionFile(file).top); // would wait forever for a writer if opened
-}
-#endif
-
-TEST_F(PositionFileTest, AFailedWriteLeavesNoTrace) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pult-coor.txt")));
-    EXPECT_FALSE(writePositionFile(file, 1.0f, 2.0f));
-    EXPECT_TRUE(QFileInfo(file).isDir());
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
-
-    ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("plain")), "x"));
-    EXPECT_FALSE(writePositionFile(dir.filePath(QStringLiteral("plain/pult-coor.txt")), 1, 2));
-    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("plain"))), "x");
-}
-
-#ifdef Q_OS_UNIX
-TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
-    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
-    bool written = true;
-    {
-        const FileSizeLimit limit(5); // the new content stops after " 450"
-        written = writePositionFile(file, 4500.0f, 6000.0f);
-    }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("pult-coor.txt")});
-}
-#endif
-
-TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
-    const QString program = dir.filePath(QStringLiteral("program"));
-    const QString config = dir.filePath(QStringLiteral("config/berlin-pult"));
-    ASSERT_TRUE(QDir().mkpath(program));
-
-    // A writable program folder holds the file, and the configuration folder is left alone.
-    EXPECT_EQ(positionFilePathIn(program, config), program + QStringLiteral("/pult-coor.txt"));
-    EXPECT_FALSE(QFileInfo::exists(config));
-    EXPECT_EQ(entries().size(), 1); // the writability probe left nothing behind
-    EXPECT_EQ(positionFilePathIn(program + QStringLiteral("/"), config),
-              program + QStringLiteral("/pult-coor.txt"));
-
-    // Folders nothing can be created in, even by root: a plain file, a path under a plain file.
-    const QString plain = dir.filePath(QStringLiteral("plain"));
-    ASSERT_TRUE(writeAll(plain, "x"));
-    for (const QString& unwritable : {plain, plain + QStringLiteral("/bin")}) {
-        SCOPED_TRACE(unwritable.toStdString());
-        const QString path = positionFilePathIn(unwritable, config);
-        EXPECT_EQ(path, config + QStringLiteral("/pult-coor.txt"));
-        EXPECT_TRUE(QFileInfo(config).isDir());
-        // The file really is kept there.
-        ASSERT_TRUE(writePositionFile(path, 1500.0f, 3000.0f));
-        EXPECT_EQ(readPositionFile(path).left, 3000.0f);
-        QDir(config).removeRecursively();
-    }
-}
-
-#ifdef Q_OS_UNIX
-TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root can write into a read-only folder";
-    const QString program = dir.filePath(QStringLiteral("program"));
-    const QString config = dir.filePath(QStringLiteral("config"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    ASSERT_TRUE(writePositionFile(program + QStringLiteral("/pult-coor.txt"), 1500.0f, 3000.0f));
-    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
-
-    const QString path = positionFilePathIn(program, config);
-    EXPECT_EQ(path, config + QStringLiteral("/pult-coor.txt"));
-    EXPECT_EQ(readAll(path), " 1500 \r\n 3000 \r\n");
-    // Once there, the configuration folder's own file wins.
-    ASSERT_TRUE(writePositionFile(path, 4500.0f, 6000.0f));
-    EXPECT_EQ(readPositionFile(positionFilePathIn(program, config)).top, 4500.0f);
-    ::chmod(QFile::encodeName(program).constData(), 0755);
-}
-#endif
-
-#ifdef Q_OS_UNIX
-/// What stands at a path: "file", "link", "fifo", "socket", "device", "folder" or "none".
-std::string kindAt(const QString& path) {
+mode_t modeOf(const std::string& path) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+/// What stands at a path: "file", "link", "fifo", "socket", "device", "folder" or "none".
+std::string kindAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
         return "none";
     if (S_ISLNK(st.st_mode))
         return "link";
@@ -164,104 +77,454 @@ std::string kindAt(const QString& path) {
     return S_ISDIR(st.st_mode) ? "folder" : "file";
 }
 
-bool makeSocket(const QString& path) {
+bool makeSocket(const std::string& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const QByteArray p = QFile::encodeName(path);
-    std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size(), sizeof addr.sun_path - 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
 }
 
+bool isRoot() { return ::geteuid() == 0; }
+
+/// Whether no one but the user is in the user's own group, as with a group made for each user.
+bool ownGroupIsPrivate() {
+    const passwd* me = ::getpwuid(::geteuid());
+    const group* gr = ::getgrgid(::getegid());
+    if (!me || !gr)
+        return false;
+    for (char** m = gr->gr_mem; *m; ++m)
+        if (std::strcmp(*m, me->pw_name) != 0)
+            return false;
+    int accounts = 0;
+    ::setpwent();
+    while (const passwd* pw = ::getpwent())
+        accounts += pw->pw_gid == ::getegid();
+    ::endpwent();
+    return accounts == 1;
+}
+
+class PositionFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pult-placement-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = at("pult-coor.txt");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+
+    std::string dir;
+    std::string file; // pult-coor.txt in it
+};
+
+/// Runs `body` in a child process with a mount table of its own, so that it may mount small or
+/// read-only file systems that vanish with it. Gives what `body` reports ("" when all was as
+/// expected), or "skip: ..." when the system does not let this process mount.
+std::string withOwnMounts(const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string report;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report = std::string(errno == EPERM ? "skip: " : "") +
+                     "no mount table of its own: " + std::strerror(errno);
+        else
+            report = body();
+        const ssize_t n = ::write(out[1], report.data(), report.size());
+        ::_exit(n == ssize_t(report.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        report.append(buf, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += "\nthe child process failed";
+    return report;
+}
+
+/// Collects what differs from the expected, for a child process to report.
+struct Report {
+    std::ostringstream text;
+    template <class A, class B> void equal(const A& actual, const B& expected, const char* what) {
+        if (!(actual == expected))
+            text << what << ": got \"" << actual << "\", expected \"" << expected << "\"\n";
+    }
+    std::string str() const { return text.str(); }
+};
+
+std::string mountTmpfs(const std::string& where, const char* options) {
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0)
+        return {};
+    // Refused is a system that does not let this process mount; anything else is a fault here.
+    const bool refused = errno == EPERM || errno == EACCES;
+    return std::string(refused ? "skip: " : "") + "cannot mount a tmpfs: " + std::strerror(errno);
+}
+
+std::string remountReadOnly(const std::string& where) {
+    if (::mount("tmpfs", where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+    return {};
+}
+
+#define EXPECT_CHILD_REPORT_EMPTY(report)                                                          \
+    do {                                                                                           \
+        const std::string r = (report);                                                            \
+        if (r.rfind("skip: ", 0) == 0)                                                             \
+            GTEST_SKIP() << "needs the right to mount a file system (root): " << r.substr(6);      \
+        EXPECT_EQ(r, "");                                                                          \
+    } while (false)
+
+TEST_F(PositionFileTest, WritesTwoCrLfLinesAndReadsThemBack) {
+    const SaveResult first = writePositionFile(file, 10290.0f, -15.0f);
+    ASSERT_TRUE(first.written) << first.why;
+    EXPECT_EQ(first.why, "");
+    EXPECT_EQ(readAll(file), " 10290 \r\n-15 \r\n");
+    const SavedPosition p = readPositionFile(file);
+    EXPECT_EQ(p.top, 10290.0f);
+    EXPECT_EQ(p.left, -15.0f);
+    // Replacing keeps the permissions the user gave the file, and leaves only the file behind.
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(writePositionFile(file, 1500.0f, 3000.0f).written);
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+    EXPECT_EQ(modeOf(file), 0640u);
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
+}
+
+TEST_F(PositionFileTest, WhatCannotBeReadGivesNothing) {
+    EXPECT_FALSE(readPositionFile(file).top); // missing
+
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); // a folder in its place
+    EXPECT_FALSE(readPositionFile(file).top);
+
+    ASSERT_TRUE(writeAll(at("plain"), " 1\r\n 2\r\n"));
+    EXPECT_FALSE(readPositionFile(at("plain/pult-coor.txt")).top);
+}
+
+TEST_F(PositionFileTest, HugeFilesAreReadOnlyAsFarAsTheLimit) {
+    // A valid start followed by megabytes of rubbish: the two lines count, the rest is not read.
+    ASSERT_TRUE(writeAll(file, " 10290\r\n 9210\r\n" + std::string(8 << 20, '\x01')));
+    SavedPosition p = readPositionFile(file);
+    EXPECT_EQ(p.top, 10290.0f);
+    EXPECT_EQ(p.left, 9210.0f);
+
+    // A first line longer than the limit is no number, whatever it starts with.
+    ASSERT_TRUE(writeAll(file, " 10290" + std::string(1 << 20, ' ') + "5"));
+    EXPECT_FALSE(readPositionFile(file).top);
+    ASSERT_TRUE(writeAll(file, std::string(8 << 20, '7')));
+    EXPECT_FALSE(readPositionFile(file).top);
+}
+
+TEST_F(PositionFileTest, APipeInThePlaceOfTheFileDoesNotBlock) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(readPositionFile(file).top); // would wait forever for a writer if opened so
+}
+
+TEST_F(PositionFileTest, AFailedWriteLeavesNoTraceAndSaysWhy) {
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    SaveResult r = writePositionFile(file, 1.0f, 2.0f);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.why, "the file is no plain file");
+    EXPECT_EQ(kindAt(file), "folder");
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
+
+    // A folder that is a plain file: nothing can be created in it, by root neither.
+    ASSERT_TRUE(writeAll(at("plain"), "x"));
+    r = writePositionFile(at("plain/pult-coor.txt"), 1, 2);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.why, "the folder does not exist");
+    EXPECT_EQ(readAll(at("plain")), "x");
+}
+
+TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
+    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
+    SaveResult r;
+    {
+        const FileSizeLimit limit(5); // the new content stops after " 450"
+        r = writePositionFile(file, 4500.0f, 6000.0f);
+    }
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.why, "the file would pass the size limit for files");
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
+}
+
+TEST_F(PositionFileTest, AChangeJustBeforeTheRenameIsNoticed) {
+    // The file is turned into a link to another file while the new content is being written.
+    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
+    const std::string elsewhere = at("elsewhere.conf");
+    ASSERT_TRUE(writeAll(elsewhere, "keep=1\n"));
+    int asked = 0;
+    const SaveResult r = replaceFile(file, "new", [&](const std::string& path) {
+        if (++asked == 2) {
+            ::unlink(path.c_str());
+            if (::symlink(elsewhere.c_str(), path.c_str()) != 0)
+                return std::optional<std::string>("no link");
+            return std::optional<std::string>("the file changed");
+        }
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.why, "the file changed");
+    EXPECT_EQ(kindAt(file), "link");
+    EXPECT_EQ(readAll(elsewhere), "keep=1\n");
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"elsewhere.conf", "pult-coor.txt"}));
+}
+
+// A real full disk and a real read-only one: a small tmpfs, mounted where only this test's child
+// process sees it.
+TEST_F(PositionFileTest, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy) {
+    const std::string config = at("config");
+    ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+    const std::string kept = config + "/pult-coor.txt";
+    EXPECT_CHILD_REPORT_EMPTY(withOwnMounts([&] {
+        Report report;
+        if (std::string no = mountTmpfs(config, "size=64k,mode=0700"); !no.empty())
+            return no;
+        if (!writePositionFile(kept, 1500.0f, 3000.0f).written)
+            return std::string("the first save failed");
+        // Fill the disk to the last byte.
+        {
+            const int fd = ::open((config + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'f');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+            while (::write(fd, block.data(), 1) > 0) {
+            }
+            ::close(fd);
+        }
+        SaveResult r = writePositionFile(kept, 4500.0f, 6000.0f);
+        report.equal(r.written, false, "written on a full disk");
+        report.equal(r.why, "the disk is full", "why on a full disk");
+        report.equal(readAll(kept), " 1500 \r\n 3000 \r\n", "the old file on a full disk");
+        report.equal(entriesOf(config).size(), 2u, "names in the full folder");
+
+        ::unlink((config + "/filler").c_str());
+        if (std::string no = remountReadOnly(config); !no.empty())
+            return no;
+        r = writePositionFile(kept, 4500.0f, 6000.0f);
+        report.equal(r.written, false, "written on a read-only disk");
+        report.equal(r.why, "the disk is read-only", "why on a read-only disk");
+        report.equal(readAll(kept), " 1500 \r\n 3000 \r\n", "the old file on a read-only disk");
+        return report.str();
+    }));
+}
+
+TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
+    const std::string program = at("program");
+    const std::string config = at("config/berlin-pult");
+    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+
+    // A program folder of the user's own holds the file, and the configuration folder is left
+    // alone.
+    PositionFileChoice c = choosePositionFile(program, config);
+    EXPECT_EQ(c.path, program + "/pult-coor.txt");
+    EXPECT_EQ(c.besidePath, c.path);
+    EXPECT_EQ(c.whyNotBeside, "");
+    EXPECT_EQ(kindAt(config), "none");
+    EXPECT_EQ(entriesOf(dir).size(), 1u); // the writability probe left nothing behind
+    EXPECT_EQ(entriesOf(program).size(), 0u);
+    EXPECT_EQ(choosePositionFile(program + "/", config).path, program + "/pult-coor.txt");
+
+    // Folders nothing can be created in, even by root: a plain file, a path under a plain file.
+    const std::string plain = at("plain");
+    ASSERT_TRUE(writeAll(plain, "x"));
+    for (const std::string& unwritable : {plain, plain + "/bin"}) {
+        SCOPED_TRACE(unwritable);
+        c = choosePositionFile(unwritable, config);
+        EXPECT_EQ(c.path, config + "/pult-coor.txt");
+        EXPECT_EQ(c.besidePath, unwritable + "/pult-coor.txt");
+        EXPECT_EQ(c.whyNotBeside, ""); // the normal case for an installed program
+        // Made for the user alone, the folders above it too.
+        EXPECT_EQ(modeOf(config), 0700u);
+        EXPECT_EQ(modeOf(at("config")), 0700u);
+        // The file really is kept there.
+        ASSERT_TRUE(writePositionFile(c.path, 1500.0f, 3000.0f).written);
+        EXPECT_EQ(readPositionFile(c.path).left, 3000.0f);
+        fs::remove_all(at("config"));
+    }
+}
+
+TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
+    const std::string program = at("program");
+    const std::string config = at("config");
+    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+    EXPECT_CHILD_REPORT_EMPTY(withOwnMounts([&] {
+        Report report;
+        if (std::string no = mountTmpfs(program, "size=64k,mode=0755"); !no.empty())
+            return no;
+        if (!writePositionFile(program + "/pult-coor.txt", 1500.0f, 3000.0f).written)
+            return std::string("the save beside the program failed");
+        if (std::string no = remountReadOnly(program); !no.empty())
+            return no;
+
+        PositionFileChoice c = choosePositionFile(program, config);
+        report.equal(c.path, config + "/pult-coor.txt", "the place");
+        report.equal(c.whyNotBeside, "", "why not beside");
+        report.equal(readAll(c.path), " 1500 \r\n 3000 \r\n", "the carried place");
+        // Once there, the configuration folder's own file wins.
+        report.equal(writePositionFile(c.path, 4500.0f, 6000.0f).written, true, "saved");
+        c = choosePositionFile(program, config);
+        report.equal(readPositionFile(c.path).top.value_or(0), 4500.0f, "the place read back");
+        return report.str();
+    }));
+}
+
 TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
-    const QString program = dir.filePath(QStringLiteral("program"));
-    const QString config = dir.filePath(QStringLiteral("config"));
-    const QString other = dir.filePath(QStringLiteral("other/settings.conf")); // another program's
-    const QString mine = dir.filePath(QStringLiteral("mine/pult-coor.txt"));
-    const QString programFile = program + QStringLiteral("/pult-coor.txt");
-    const QString configFile = config + QStringLiteral("/pult-coor.txt");
-    const bool root = ::geteuid() == 0;
-    const auto link = [&](const QString& to) { return QFile::link(to, programFile); };
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        return QDir().mkpath(QFileInfo(path).path()) && writeAll(path, bytes);
+    const std::string program = at("program");
+    const std::string config = at("config");
+    const std::string other = at("other/settings.conf"); // another program's
+    const std::string mine = at("mine/pult-coor.txt");
+    const std::string shared = at("shared/pult-coor.txt"); // the user's, in a shared folder
+    const std::string programFile = program + "/pult-coor.txt";
+    const std::string configFile = config + "/pult-coor.txt";
+    const auto link = [&](const std::string& to) {
+        return ::symlink(to.c_str(), programFile.c_str()) == 0;
     };
-    const auto chownToNobody = [](const QString& path) {
-        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    const auto giveAway = [](const std::string& path) {
+        return ::lchown(path.c_str(), kOtherUser, kOtherGroup) == 0;
     };
+    const auto chmodProgram = [&](mode_t mode) { return ::chmod(program.c_str(), mode) == 0; };
     const struct {
         const char* name;
         std::function<bool()> make;
-        const char* why; // nullptr: the file beside the program is taken
-        bool needsRoot;
+        const char* why;        // nullptr: the file beside the program is taken
+        bool refusedAtSave;     // a save straight onto it is refused too
+        bool needsRoot = false; // only root can give a file away
+        bool needsPrivateGroup = false;
     } cases[] = {
         {"nothing there", [] { return true; }, nullptr, false},
-        {"the user's own file", [&] { return write(programFile, "x"); }, nullptr, false},
-        {"a link to a file of the user's own",
-         [&] { return write(mine, " 1 \r\n 2 \r\n") && link(mine); }, nullptr, false},
+        {"the user's own file", [&] { return writeAll(programFile, "x"); }, nullptr, false},
+        {"the user's own link to a file of the user's own",
+         [&] { return writeAll(mine, " 1 \r\n 2 \r\n") && link(mine); }, nullptr, false},
+        {"a folder that every user can write", [&] { return chmodProgram(0777); },
+         "is in a folder that every user can write", false},
+        {"a folder that every user can write, with the sticky bit",
+         [&] { return chmodProgram(01777) && writeAll(programFile, " 1 \r\n 2 \r\n"); },
+         "is in a folder that every user can write", false},
+        {"a folder that another group can write",
+         [&] { return ::chown(program.c_str(), 0, kOtherGroup) == 0 && chmodProgram(0775); },
+         "is in a folder that the group 12345 can write", false, true},
+        {"a folder that only the user's own group can write",
+         [&] { return ::chown(program.c_str(), ::geteuid(), ::getegid()) == 0 &&
+                      chmodProgram(0775); },
+         nullptr, false, false, true},
+        {"a folder of another user", [&] { return giveAway(program); },
+         "is in a folder that belongs to user 12345", false, true},
+        {"another user's link to the user's own file",
+         [&] { return writeAll(mine, " 1 \r\n 2 \r\n") && link(mine) && giveAway(programFile); },
+         "is another user's link", true, true},
+        {"the user's own link through another user's link",
+         [&] {
+             return writeAll(mine, " 1 \r\n 2 \r\n") &&
+                    ::symlink(mine.c_str(), at("mine/hop").c_str()) == 0 &&
+                    giveAway(at("mine/hop")) && link(at("mine/hop"));
+         },
+         "links through another user's link", true, true},
+        {"the user's own link to a file in a folder that every user can write",
+         [&] {
+             return writeAll(shared, " 1 \r\n 2 \r\n") &&
+                    ::chmod(at("shared").c_str(), 01777) == 0 && link(shared);
+         },
+         "links to a file in a folder that every user can write", true},
         {"a link to another user's file",
-         [&] { return write(other, "secret=1\n") && chownToNobody(other) && link(other); },
-         "belongs to another user", true},
+         [&] { return writeAll(other, "secret=1\n") && giveAway(other) && link(other); },
+         "links to a file of another user", true, true},
         {"another user's file",
-         [&] { return write(programFile, " 1 \r\n 2 \r\n") && chownToNobody(programFile); },
-         "belongs to another user", true},
+         [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && giveAway(programFile); },
+         "belongs to another user", true, true},
         {"a read-only file",
          [&] {
-             return write(programFile, " 1 \r\n 2 \r\n") &&
-                    ::chmod(QFile::encodeName(programFile).constData(), 0444) == 0;
+             return writeAll(programFile, " 1 \r\n 2 \r\n") && ::chmod(programFile.c_str(), 0444) == 0;
          },
-         "is read-only", false},
-        {"a link to a device", [&] { return link(QStringLiteral("/dev/null")); },
-         "links to no plain file", false},
-        {"a FIFO",
-         [&] { return ::mkfifo(QFile::encodeName(programFile).constData(), 0600) == 0; },
-         "is no plain file", false},
-        {"a socket", [&] { return makeSocket(programFile); }, "is no plain file", false},
-        {"a folder", [&] { return QDir().mkpath(programFile); }, "is no plain file", false},
-        {"a link that leads nowhere", [&] { return link(dir.filePath(QStringLiteral("gone"))); },
-         "is a link that leads nowhere", false},
+         "is read-only", true},
+        {"a link to a device", [&] { return link("/dev/null"); }, "links to no plain file", true},
+        {"a FIFO", [&] { return ::mkfifo(programFile.c_str(), 0600) == 0; }, "is no plain file",
+         true},
+        {"a socket", [&] { return makeSocket(programFile); }, "is no plain file", true},
+        {"a folder", [&] { return ::mkdir(programFile.c_str(), 0700) == 0; }, "is no plain file",
+         true},
+        {"a link that leads nowhere", [&] { return link(at("gone")); },
+         "is a link that leads nowhere", true},
+        {"a link that leads to itself", [&] { return link(programFile); },
+         "is a link that leads nowhere", true},
     };
+    std::string left; // rows this system cannot set up
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !root)
-            continue; // only root can give a file away
-        for (const QString& d : {program, config, QFileInfo(other).path(), QFileInfo(mine).path()})
-            QDir(d).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(program));
-        ASSERT_TRUE(c.make());
-        const std::string kindBefore = kindAt(programFile);
-        const QByteArray otherBefore = readAll(other);
-
-        QString why;
-        const QString chosen = positionFilePathIn(program, config, &why);
-        ASSERT_TRUE(writePositionFile(chosen, 1500.0f, 3000.0f));
-        EXPECT_EQ(readPositionFile(chosen).left, 3000.0f);
-        if (!c.why) {
-            EXPECT_EQ(chosen, programFile);
-            EXPECT_TRUE(why.isEmpty());
+        if (c.needsRoot && !isRoot()) {
+            left += std::string("\n  ") + c.name + " (only root can give a file to another user)";
             continue;
         }
-        EXPECT_EQ(chosen, configFile);
-        EXPECT_TRUE(why.startsWith(QString::fromLatin1(c.why))) << why.toStdString();
+        if (c.needsPrivateGroup && !ownGroupIsPrivate()) {
+            left += std::string("\n  ") + c.name + " (the user's group has other members here)";
+            continue;
+        }
+        for (const std::string& d : {program, config, at("other"), at("mine"), at("shared")})
+            fs::remove_all(d);
+        ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+        ASSERT_TRUE(c.make());
+        const std::string kindBefore = kindAt(programFile);
+        const std::string otherBefore = readAll(other);
+        const std::string mineBefore = readAll(mine);
+        const std::string sharedBefore = readAll(shared);
+
+        const PositionFileChoice chosen = choosePositionFile(program, config);
+        EXPECT_EQ(chosen.besidePath, programFile);
+        const SaveResult saved = writePositionFile(chosen.path, 1500.0f, 3000.0f);
+        ASSERT_TRUE(saved.written) << saved.why;
+        EXPECT_EQ(readPositionFile(chosen.path).left, 3000.0f);
+        if (!c.why) {
+            EXPECT_EQ(chosen.path, programFile);
+            EXPECT_EQ(chosen.whyNotBeside, "");
+            continue;
+        }
+        EXPECT_EQ(chosen.path, configFile);
+        EXPECT_EQ(chosen.whyNotBeside, c.why);
         // What stood beside the program is as it was, and so is whatever it led to.
         EXPECT_EQ(kindAt(programFile), kindBefore);
         EXPECT_EQ(readAll(other), otherBefore);
-        EXPECT_EQ(kindAt(QStringLiteral("/dev/null")), "device");
+        EXPECT_EQ(readAll(mine), mineBefore);
+        EXPECT_EQ(readAll(shared), sharedBefore);
+        EXPECT_EQ(kindAt("/dev/null"), "device");
         // Saving straight onto it is refused too, should it have changed since start-up.
-        if (kindBefore != "fifo") {
-            EXPECT_FALSE(writePositionFile(programFile, 1500.0f, 3000.0f));
+        if (c.refusedAtSave) {
+            const SaveResult direct = writePositionFile(programFile, 1500.0f, 3000.0f);
+            EXPECT_FALSE(direct.written);
+            EXPECT_EQ(direct.why, std::string("the file ") + c.why);
+            EXPECT_EQ(kindAt(programFile), kindBefore);
+            EXPECT_EQ(readAll(mine), mineBefore);
+            EXPECT_EQ(readAll(other), otherBefore);
         }
-        EXPECT_EQ(kindAt(programFile), kindBefore);
     }
     // A followed link stays a link; its target takes the place.
-    QDir(program).removeRecursively();
-    QDir(QFileInfo(mine).path()).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(program) && write(mine, "") && link(mine));
-    ASSERT_TRUE(writePositionFile(positionFilePathIn(program, config), 4500.0f, 6000.0f));
+    fs::remove_all(program);
+    fs::remove_all(at("mine"));
+    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+    ASSERT_TRUE(writeAll(mine, "") && link(mine));
+    ASSERT_TRUE(writePositionFile(choosePositionFile(program, config).path, 4500.0f, 6000.0f)
+                    .written);
     EXPECT_EQ(kindAt(programFile), "link");
     EXPECT_EQ(readAll(mine), " 4500 \r\n 6000 \r\n");
+    if (!left.empty())
+        GTEST_SKIP() << "the other rows ran; left out here:" << left;
 }
-#endif
 
 } // namespace
