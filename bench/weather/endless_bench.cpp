@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
-// A weather service that never ends its answer: the panel's memory growth over a fetch round
-// (and as long again after it), the time from the fetch until the third airport's request
-// reaches the service and the longest stall of the panel's event loop, with
-// Tegel's answer an endless chunked body of 1-byte chunks, or endless header lines, beside the
-// same round against a service that answers at once. Memory is the process's resident size,
-// sampled every millisecond (the loopback service runs in the process too; it queues at most
-// 16 KiB).
+// A weather service that never ends its answer: the memory growth over a fetch round (and as
+// long again after it), the time from the fetch until the third airport's request reaches the
+// service and the longest stall of the event loop the sequence reports to, with Tegel's answer
+// an endless chunked body of 1-byte chunks, or endless header lines, beside the same round
+// against a service that answers at once. Memory is the process's resident size, sampled every
+// millisecond (the loopback service runs in the process too; it queues at most 16 KiB).
 //
-// usage: weather_endless_bench [rounds] [timeout seconds]   (runs on the offscreen platform)
-#include "Form1.h"
+// usage: weather_endless_bench [rounds] [timeout seconds]
+#include "CurlMetarSource.h"
 #include "LoopbackHttpServer.h"
-#include "NullDesktop.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <unistd.h>
@@ -42,6 +39,7 @@ struct Figure {
     double growthMb = 0; ///< peak resident size during the round, above the size before it
     double thirdMs = -1; ///< from the fetch until the third request arrived; -1: never
     double stallMs = 0;  ///< the longest time between two ticks of a 1 ms timer
+    std::string tegel;   ///< how Tegel's transfer ended
 };
 
 Figure measure(const Response& eddt, int timeoutSeconds) {
@@ -51,15 +49,13 @@ Figure measure(const Response& eddt, int timeoutSeconds) {
     server.setResponse(path + "EDDI", Response(200, "EDDI 211350Z 27011KT 9999 Q1012"));
     server.setResponse(path + "EDDB", Response(200, "METAR EDDB 211350Z 25012KT 9999 Q1011"));
 
-    QTemporaryDir dir;
-    NullDesktop desktop;
-    Form1 form(desktop,
-               MetarSettings{server.url(QString::fromLatin1(path) + "{icao}"), timeoutSeconds},
-               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
-    form.Timer1.stop();
-    form.Timer2.stop();
-    form.show();
-    QApplication::processEvents();
+    CurlMetarSource source(
+        MetarSettings{server.url(QString::fromLatin1(path) + "{icao}").toStdString(),
+                      timeoutSeconds},
+        [](std::function<void()> f) {
+            QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+        });
+    QCoreApplication::processEvents();
 
     Figure f;
     const double before = residentMb();
@@ -88,7 +84,12 @@ Figure measure(const Response& eddt, int timeoutSeconds) {
     });
     probe.start();
     clock.start();
-    form.getmetar([&] { ended = true; });
+    source.start(
+        [&](Airport a, const FetchResult& r) {
+            if (a == Airport::EDDT)
+                f.tegel = r.body ? "a body" : describe(*r.failure);
+        },
+        [&] { ended = true; });
     loop.exec();
     f.growthMb = peak - before;
     return f;
@@ -102,9 +103,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int timeout = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
@@ -123,8 +122,10 @@ int main(int argc, char** argv) {
     for (const auto& s : services) {
         std::vector<double> growth, ms, stall;
         int never = 0;
+        std::string tegel;
         for (int r = 0; r < rounds; ++r) {
             const Figure f = measure(s.eddt, timeout);
+            tegel = f.tegel;
             growth.push_back(f.growthMb);
             ms.push_back(f.thirdMs);
             stall.push_back(f.stallMs);
@@ -137,9 +138,9 @@ int main(int argc, char** argv) {
             refStall = st;
         }
         // Less than a megabyte is within the noise of the allocator; ratios are against 1 MB then.
-        std::printf("  %-22s %8.2f MB %11.1f ms %8.1f ms %11.2f %11.1f %11.1f%s\n", s.name, g, t,
-                    st, std::max(g, 1.0) / std::max(refGrowth, 1.0), t / std::max(refMs, 0.001),
-                    st / std::max(refStall, 0.001),
+        std::printf("  %-22s %8.2f MB %11.1f ms %8.1f ms %11.2f %11.1f %11.1f  Tegel: %s%s\n",
+                    s.name, g, t, st, std::max(g, 1.0) / std::max(refGrowth, 1.0),
+                    t / std::max(refMs, 0.001), st / std::max(refStall, 0.001), tegel.c_str(),
                     never ? "  (the third request never came in some rounds)" : "");
     }
     return 0;

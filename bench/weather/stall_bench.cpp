@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The longest stall of the panel's event loop during weather fetches: the worst lateness of a
-// 5 ms timer while the service hangs (the Tegel transfer runs into the 10 s timeout), beside the
-// same figure with the service answering at once, fetch after fetch, for as long.
+// 5 ms timer on the thread the fetch sequence reports to, while the service hangs (the Tegel
+// transfer runs into the timeout, as long as the run), beside the same figure with the service
+// answering at once, fetch after fetch, for as long.
 //
-// usage: weather_stall_bench [seconds]   (runs on the offscreen platform)
-#include "Form1.h"
+// usage: weather_stall_bench [seconds]
+#include "CurlMetarSource.h"
 #include "LoopbackHttpServer.h"
-#include "NullDesktop.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,9 +25,10 @@ struct Figure {
     double worstAtMs = 0;
     long ticks = 0;
     int fetches = 0;
+    int reports = 0; ///< airports whose transfer brought a body
 };
 
-/// Runs fetches on a real panel for `seconds`, one after the other, and measures a 5 ms timer.
+/// Runs fetch sequences for `seconds`, one after the other, and measures a 5 ms timer.
 Figure measure(bool hang, int seconds) {
     LoopbackHttpServer server;
     const QByteArray path = "/network/metar.asp?id=";
@@ -37,13 +37,11 @@ Figure measure(bool hang, int seconds) {
     server.setResponse(path + "EDDI", Response(200, "EDDI 211350Z 27011KT 9999 Q1012"));
     server.setResponse(path + "EDDB", Response(200, "METAR EDDB 211350Z 25012KT 9999 Q1011"));
 
-    QTemporaryDir dir;
-    NullDesktop desktop;
-    Form1 form(desktop, MetarSettings{server.url(QString::fromLatin1(path) + "{icao}"), seconds},
-               dir.filePath(QStringLiteral("pult-coor.txt")), QString());
-    form.Timer1.stop();
-    form.Timer2.stop();
-    form.show();
+    CurlMetarSource source(
+        MetarSettings{server.url(QString::fromLatin1(path) + "{icao}").toStdString(), seconds},
+        [](std::function<void()> f) {
+            QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+        });
 
     Figure f;
     QElapsedTimer clock;
@@ -68,7 +66,8 @@ Figure measure(bool hang, int seconds) {
             return;
         }
         ++f.fetches;
-        form.getmetar([&] { QTimer::singleShot(0, &loop, next); });
+        source.start([&](Airport, const FetchResult& r) { f.reports += r.body.has_value(); },
+                     [&] { QTimer::singleShot(0, &loop, next); });
     };
     clock.start();
     probe.start();
@@ -80,18 +79,18 @@ Figure measure(bool hang, int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
     const Figure hanging = measure(true, seconds);
     const Figure answering = measure(false, seconds);
     std::printf("worst lateness of a 5 ms timer over %d s of fetches\n", seconds);
-    std::printf("  service hangs (%d s timeout): %7.2f ms  (%ld ticks, %d fetch, worst at %.0f ms)\n", seconds,
-                hanging.worstLateMs, hanging.ticks, hanging.fetches, hanging.worstAtMs);
-    std::printf("  service answers at once:      %7.2f ms  (%ld ticks, %d fetches)\n",
-                answering.worstLateMs, answering.ticks, answering.fetches);
+    std::printf("  service hangs (%d s timeout): %7.2f ms  (%ld ticks, %d fetch, %d reports, worst "
+                "at %.0f ms)\n",
+                seconds, hanging.worstLateMs, hanging.ticks, hanging.fetches, hanging.reports,
+                hanging.worstAtMs);
+    std::printf("  service answers at once:      %7.2f ms  (%ld ticks, %d fetches, %d reports)\n",
+                answering.worstLateMs, answering.ticks, answering.fetches, answering.reports);
     std::printf("  ratio hanging / answering:    %7.2f\n",
                 hanging.worstLateMs / std::max(answering.worstLateMs, 0.001));
     return 0;

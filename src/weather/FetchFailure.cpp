@@ -20,8 +20,8 @@ std::string describe(const FetchFailure& f) {
         return "the reply held no report";
     case K::OtherStation:
         return "the reply was for another station";
-    case K::NoNetwork:
-        return "the program's network part is missing";
+    case K::UntrustedCertificate:
+        return "the service's certificate is not trusted";
     }
     return "failed";
 }

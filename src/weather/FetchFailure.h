@@ -8,13 +8,13 @@ struct FetchFailure {
     enum class Kind {
         TimedOut,       ///< the transfer ran past its deadline; `detail` is the deadline in s
         HttpStatus,     ///< the service answered with a status other than 2xx; `detail` is it
-        NetworkError,   ///< refused, unreachable, a TLS or protocol error
-        TooLarge,       ///< the body ran past the size cap
+        NetworkError,   ///< refused, unreachable, closed, a TLS or protocol error
+        TooLarge,       ///< the body, or the headers, ran past their size cap
         CutShort,       ///< the connection ended before the announced body was complete
         RefusedAddress, ///< the address is no http or https address; nothing was sent
         NoReport,       ///< a body came, but it held no report
         OtherStation,   ///< the report is for another station than the one asked for
-        NoNetwork,      ///< the program's network part could not be loaded; nothing was sent
+        UntrustedCertificate, ///< the service's TLS certificate did not verify; nothing was sent
     };
     Kind kind = Kind::NetworkError;
     int detail = 0;

@@ -17,10 +17,14 @@ struct MetarSettings {
 inline constexpr int kMinMetarTimeout = 1;
 inline constexpr int kMaxMetarTimeout = 3600;
 
-/// Whether a report can be fetched from `url`: a well-formed http or https address with a host.
+/// Whether a report can be fetched from `url`: a well-formed http or https address with a host
+/// (the scheme in any case).
 bool isFetchableUrl(std::string_view url);
 
 /// What is wrong with these settings, in a sentence for the user; nothing when they are sound.
 /// The address must be fetchable and hold "{icao}", so that each airport gets its own report;
 /// the timeout must lie within the bounds above.
 std::optional<std::string> metarSettingsProblem(std::string_view urlTemplate, int timeoutSeconds);
+
+/// `urlTemplate` with every "{icao}" replaced by `code`.
+std::string metarUrlFor(std::string_view urlTemplate, std::string_view code);

@@ -11,12 +11,13 @@
 
 /// What one airport's transfer brought: the whole body, or why there is none.
 struct FetchResult {
-    std::optional<std::string> body;
+    std::optional<std::string> body; ///< as it came, byte for byte
     std::optional<FetchFailure> failure; ///< set exactly when `body` is not
 };
 
-/// Fetches the airports' reports one after the other, without ever blocking the caller's
-/// thread; its handlers run on that thread.
+/// Fetches the airports' reports one after the other, without ever blocking the caller's thread.
+/// Every handler runs on the thread that called start(): an address that cannot be fetched is
+/// reported at once, from inside start() or the handler before it; a transfer's end later.
 class MetarSource {
   public:
     /// Called when one airport's transfer has ended, before the next one starts.

@@ -152,7 +152,7 @@ TEST_F(Package, IsNamedForDebianAndTakesItsDependenciesFromTheLinkedLibraries) {
     EXPECT_EQ(field(QStringLiteral("Architecture")), arch);
     // dpkg-shlibdeps names the libraries' packages with the least version the binary needs.
     const QString depends = field(QStringLiteral("Depends"));
-    for (const char* lib : {"libc6 (>= ", "libqt6widgets6 (>= ", "libqt6network6 (>= ", "libxtst6"})
+    for (const char* lib : {"libc6 (>= ", "libqt6widgets6 (>= ", "libcurl4 (>= ", "libxtst6"})
         EXPECT_TRUE(depends.contains(QLatin1String(lib)))
             << lib << " missing in: " << depends.toStdString();
 }
@@ -352,9 +352,13 @@ TEST_F(Package, InstalledPanelKeepsItsPlaceInTheUsersConfigurationFolder) {
 
 } // namespace
 
-// The weather comes through a module the installed panel loads from its own library folder at
-// the first fetch: the request reaching a service shows the module was found and works.
-TEST_F(Package, InstalledPanelLoadsItsNetworkPartAndFetches) {
+// The installed panel is one program: it fetches with nothing beside it, and the package holds
+// no part loaded at run time.
+TEST_F(Package, InstalledPanelFetchesOnItsOwn) {
+    const Result contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
+    ASSERT_EQ(contents.exitCode, 0) << contents.err.toStdString();
+    EXPECT_FALSE(contents.out.contains(QStringLiteral(".so"))) << contents.out.toStdString();
+
     LoopbackHttpServer service;
     XSession x;
     QString error;

@@ -44,6 +44,7 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
             const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
             const QByteArray target = requestLine.size() > 1 ? requestLine[1] : QByteArray();
             m_requests.append(target);
+            m_heads.append(head);
             Response response;
             if (auto it = m_responses.constFind(target); it != m_responses.constEnd())
                 response = *it;
@@ -77,6 +78,12 @@ void LoopbackHttpServer::pump(QTcpSocket* socket, const QByteArray& unit) {
 }
 
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Response& response) {
+    if (response.isRaw) {
+        socket->write(response.rawBytes);
+        if (!response.rawKeepsOpen)
+            socket->disconnectFromHost();
+        return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
     if (response.endless == Response::Endless::Headers) {
         socket->write(out);

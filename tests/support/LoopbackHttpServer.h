@@ -56,6 +56,19 @@ public:
         }
         enum class Endless { No, Chunks, Headers };
         Endless endless = Endless::No;
+
+        /// `bytes` as they stand in place of an answer, for answers no honest server gives; then
+        /// the connection is closed, or, with `keepOpen`, left as it is.
+        static Response raw(QByteArray bytes, bool keepOpen = false) {
+            Response r;
+            r.rawBytes = std::move(bytes);
+            r.isRaw = true;
+            r.rawKeepsOpen = keepOpen;
+            return r;
+        }
+        QByteArray rawBytes;
+        bool isRaw = false;
+        bool rawKeepsOpen = false;
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -74,7 +87,12 @@ public:
 
     /// The request targets received so far, oldest first.
     const QList<QByteArray>& requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    /// The request lines and headers received so far, each without the blank line that ends it.
+    const QList<QByteArray>& requestHeads() const { return m_heads; }
+    void clearRequests() {
+        m_requests.clear();
+        m_heads.clear();
+    }
 
 private:
     void serve(QTcpSocket* socket);
@@ -85,5 +103,6 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Response> m_responses;
     QList<QByteArray> m_requests;
+    QList<QByteArray> m_heads;
     int m_streaming = 0;
 };

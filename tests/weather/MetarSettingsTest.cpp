@@ -28,22 +28,22 @@ TEST(MetarSettings, AddressesThatCannotFetchEachAirportAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const auto problem = metarSettingsProblem(QString::fromUtf8(c.url), 10);
+        const auto problem = metarSettingsProblem(c.url, 10);
         ASSERT_EQ(problem.has_value(), c.problem != nullptr);
         if (problem) {
-            EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
         }
     }
 }
 
 TEST(MetarSettings, TheTimeoutIsBounded) {
-    const QString url = QStringLiteral("https://example.org/{icao}");
+    const std::string url = "https://example.org/{icao}";
     for (int seconds : {1, 10, 3600})
         EXPECT_FALSE(metarSettingsProblem(url, seconds).has_value()) << seconds;
     for (int seconds : {0, -5, 3601, 2147484, std::numeric_limits<int>::max()}) {
         const auto problem = metarSettingsProblem(url, seconds);
         ASSERT_TRUE(problem.has_value()) << seconds;
-        EXPECT_TRUE(problem->contains(QStringLiteral("from 1 to 3600")));
+        EXPECT_NE(problem->find("from 1 to 3600"), std::string::npos) << *problem;
     }
 }
 
