@@ -16,8 +16,9 @@ struct FetchResult {
 };
 
 /// Fetches the airports' reports one after the other, without ever blocking the caller's thread.
-/// Every handler runs on the thread that called start(): an address that cannot be fetched is
-/// reported at once, from inside start() or the handler before it; a transfer's end later.
+/// Every handler runs on the thread that called start(). An address that cannot be fetched is
+/// reported at once (from inside start(), or right after the airport before it); the end of a
+/// transfer comes later, through the caller's event loop.
 class MetarSource {
   public:
     /// Called when one airport's transfer has ended, before the next one starts.

@@ -25,6 +25,14 @@ TEST(MetarSettings, AddressesThatCannotFetchEachAirportAreRefused) {
         {"not a url {icao}", "not a well-formed"},
         {"http://exa mple.org/{icao}", "not a well-formed"},
         {"example.org/{icao}", "not a well-formed"},
+        {"http:/example.org/{icao}", "not a well-formed"},
+        {"http://example.org:99999/{icao}", "not a well-formed"},
+        {"http://example.org:80x/{icao}", "not a well-formed"},
+        {"http://example.org/%zz{icao}", "not a well-formed"},
+        {"http://[::1]:8080/{icao}", nullptr},
+        {"http://[::1/{icao}", "not a well-formed"},
+        {"https://user@example.org:443/{icao}?a=1#b", nullptr},
+        {"data:text/plain,{icao}", "not an http or https"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -34,6 +42,16 @@ TEST(MetarSettings, AddressesThatCannotFetchEachAirportAreRefused) {
             EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
         }
     }
+}
+
+TEST(MetarSettings, TheSentencesNameTheAddressAsGiven) {
+    EXPECT_EQ(metarSettingsProblem("ftp://example.org/{icao}", 10),
+              "the METAR address \"ftp://example.org/{icao}\" is not an http or https address");
+    EXPECT_EQ(metarSettingsProblem("http:///{icao}", 10),
+              "the METAR address \"http:///{icao}\" is not a well-formed http or https address");
+    EXPECT_EQ(metarSettingsProblem("http://example.org/", 10),
+              "the METAR address \"http://example.org/\" has no {icao} to put the airport code in");
+    EXPECT_EQ(metarUrlFor("http://{icao}/m?id={icao}", "EDDB"), "http://EDDB/m?id=EDDB");
 }
 
 TEST(MetarSettings, TheTimeoutIsBounded) {
