@@ -196,6 +196,10 @@ TEST_F(CurlMetarSourceTest, AHostileOrFailingServiceBringsItsReasonAndTheSequenc
         {"a header line of 1 MB", longLine, std::nullopt, FetchFailure{Kind::TooLarge}, 3600},
         {"over the cap, announced", {200, big}, std::nullopt, FetchFailure{Kind::TooLarge}},
         {"over the cap, streamed", bigNoLength, std::nullopt, FetchFailure{Kind::TooLarge}},
+        // Given up on the announcement, not when the body is in.
+        {"over the cap, announced and never sent",
+         Response::raw(ok + "Content-Length: 10000000\r\n\r\n", /*keepOpen=*/true),
+         std::nullopt, FetchFailure{Kind::TooLarge}, 3600},
         {"exactly the cap", atCapNoLength, atCap.toStdString(), std::nullopt},
         {"cut short", cutPlain, std::nullopt, FetchFailure{Kind::CutShort}},
         {"compressed and cut short", cutGzip, std::nullopt, FetchFailure{Kind::CutShort}},
