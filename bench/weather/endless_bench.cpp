@@ -8,6 +8,7 @@
 // 16 KiB).
 //
 // usage: weather_endless_bench [rounds] [timeout seconds]   (runs on the offscreen platform)
+#include "BenchStats.h"
 #include "Form1.h"
 #include "LoopbackHttpServer.h"
 #include "NullDesktop.h"
@@ -92,11 +93,6 @@ Figure measure(const Response& eddt, int timeoutSeconds) {
     loop.exec();
     f.growthMb = peak - before;
     return f;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // one airport borrowing, one with gusts, so every part of the texts is built.
 //
 // usage: weather_tooltip_bench [rounds]   (runs on the offscreen platform)
+#include "BenchStats.h"
 #include "Form1.h"
 #include "LoopbackHttpServer.h"
 #include "NullDesktop.h"
@@ -22,11 +23,6 @@ namespace {
 
 using Response = LoopbackHttpServer::Response;
 constexpr int kRepeats = 1000;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
