@@ -5,10 +5,11 @@ set -euo pipefail
 
 # Installed without the recommended extras, so what the panel and its tests need at run time is
 # named here: ca-certificates for the weather service's HTTPS, xfonts-base for xterm's fonts.
-# qt6-wayland lets the panel come up on a Wayland desktop without X11.
+# qt6-wayland lets the panel come up on a Wayland desktop without X11; fonts-liberation2 holds
+# the font whose metrics the panel's captions fit.
 run_packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxtst-dev libfontconfig-dev libtomlplusplus-dev
     libcurl4-openssl-dev
-    ca-certificates qt6-wayland)
+    ca-certificates qt6-wayland fonts-liberation2)
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
     libxi-dev xvfb xfonts-base openbox xterm xdotool x11-utils imagemagick g++-mingw-w64-x86-64 wine64 weston)
 # CPack's Debian generator asks dpkg-shlibdeps (dpkg-dev, which needs file) for the dependencies;

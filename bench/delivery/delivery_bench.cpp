@@ -7,6 +7,7 @@
 // answers while it delivers, beside the same with nothing to deliver. Runs its own Xvfb with
 // openbox and an xterm.
 //   delivery_bench [runs]
+#include "BenchStats.h"
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
 #include "TextKeys.h"
@@ -83,11 +84,6 @@ Clock::time_point waitDelivered(PanelSession& s, std::size_t bytes,
             return last;
         QThread::usleep(200);
     }
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double worstPong(const std::vector<DeliveryWatch::Pong>& pongs, Clock::time_point from,

@@ -6,6 +6,8 @@
 // loaded the network part. Prints medians and their ratios.
 //
 // usage: startup_bench PANEL REFERENCE [runs]
+#include "BenchStats.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -146,11 +148,6 @@ bool measure(Display* dpy, const std::vector<std::string>& argv, const std::stri
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return mapped && out.rss > 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

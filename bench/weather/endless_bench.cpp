@@ -7,6 +7,7 @@
 // millisecond (the loopback service runs in the process too; it queues at most 16 KiB).
 //
 // usage: weather_endless_bench [rounds] [timeout seconds]
+#include "BenchStats.h"
 #include "CurlMetarSource.h"
 #include "LoopbackHttpServer.h"
 
@@ -93,11 +94,6 @@ Figure measure(const Response& eddt, int timeoutSeconds) {
     loop.exec();
     f.growthMb = peak - before;
     return f;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

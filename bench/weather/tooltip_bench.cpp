@@ -5,6 +5,7 @@
 // one airport borrowing, one with gusts, so every part of the texts is built.
 //
 // usage: weather_tooltip_bench [rounds]
+#include "BenchStats.h"
 #include "BuiltinProfile.h"
 #include "CoreHarness.h"
 
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr int kRepeats = 1000;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ControlTable.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -51,7 +53,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
     // Header strip.
     {"Label1", Label, " Taxi      Take      ILS      Land    Vacate       Contact       Calibr",
-     {105, -20, 5475, 225}, {}, BlueBold},
+     {105, -20, 5475, 225}, {}, ColumnTitles},
     {"Label10", Label, "", {0, 0, 225, 225}},
     {"Label9", Label, "", {5565, 0, 435, 225}},
     {"Line6", Line, "", {0, 170, 5985, 15}, {}, Plain, kDarkGrey},
@@ -121,4 +123,22 @@ const ControlSpec* findControl(std::string_view name) {
         if (c.name == name)
             return &c;
     return nullptr;
+}
+
+double columnTitleCentreTwips(int k) {
+    const ControlSpec* header = nullptr;
+    std::vector<TwipsRect> lines; // the upright ones, left to right
+    for (const auto& c : kControls) {
+        if (c.style == ColumnTitles)
+            header = &c;
+        if (c.kind == Line && c.rect.height > c.rect.width)
+            lines.push_back(c.rect);
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const TwipsRect& a, const TwipsRect& b) { return a.left < b.left; });
+    const int column = std::clamp(k, 0, int(lines.size()));
+    const int left = column == 0 ? 0 : lines[column - 1].left + lines[column - 1].width;
+    const int right = column < int(lines.size()) ? lines[column].left
+                                                 : header->rect.left + header->rect.width;
+    return (left + right) / 2.0 - header->rect.left;
 }

@@ -13,6 +13,7 @@ enum class ControlStyle {
     Plain,    ///< the window's default font and colour
     BlueBold, ///< blue, bold "MS Sans Serif" 8.25 pt
     Designators, ///< plain; the k-th blank-separated word stands on the k-th hidden grid place
+    ColumnTitles, ///< as BlueBold; the k-th blank-separated word is centred in the k-th column
 };
 
 /// Where a runway label's k-th designator is centred, in twips from the label's left edge. Both
@@ -20,6 +21,12 @@ enum class ControlStyle {
 /// into the label, then one column pitch of 735 twips apart, each place 225 twips wide); the
 /// design font's blanks put them there, and any other font would let them drift.
 constexpr double designatorCentreTwips(int k) { return 105.0 + 225.0 / 2.0 + 735.0 * k; }
+
+/// Where the header's k-th title is centred, in twips from the header's left edge: midway
+/// between the column lines on either side of its column (the first column begins at the
+/// window's edge, the last ends with the header). The design font's blanks put the titles
+/// there; a font with other blanks would let them drift onto the lines.
+double columnTitleCentreTwips(int k);
 
 /// A rectangle in twips, relative to the window's client area.
 struct TwipsRect {

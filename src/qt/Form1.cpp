@@ -36,12 +36,13 @@ protected:
     }
 };
 
-/// A runway label: its caption stays as it is, but each designator is drawn centred on the grid
-/// place it stands for, so the labels line up with the columns whatever font stands in for the
-/// design font.
-class DesignatorLabel : public ClickLabel {
+/// A label whose caption stays as it is, but whose k-th word is drawn centred where the control
+/// table places it (the runway designators on their grid places, the header's titles in their
+/// columns), so the words line up with the columns whatever font stands in for the design font.
+class PlacedWordsLabel : public ClickLabel {
 public:
-    using ClickLabel::ClickLabel;
+    PlacedWordsLabel(const QString& text, double (*centreTwips)(int), QWidget* parent)
+        : ClickLabel(text, parent), m_centreTwips(centreTwips) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -50,11 +51,14 @@ protected:
         const QFontMetrics fm = fontMetrics();
         const QStringList words = text().split(u' ', Qt::SkipEmptyParts);
         for (int k = 0; k < words.size(); ++k) {
-            const double centre = designatorCentreTwips(k) / 15.0;
+            const double centre = m_centreTwips(k) / 15.0;
             const int x = int(std::lround(centre - fm.horizontalAdvance(words[k]) / 2.0));
             painter.drawText(x, fm.ascent(), words[k]);
         }
     }
+
+private:
+    double (*m_centreTwips)(int);
 };
 
 /// The caption colour of a button whose phrase reads stale weather: a muted red, readable on the
@@ -68,8 +72,15 @@ QRect pixels(const TwipsRect& r) {
             std::max(1, twipsToPixels(r.height))};
 }
 
+/// The design font and its stand-ins, best first. The control table's places were drawn for
+/// "MS Sans Serif" 8.25 pt, which Linux lacks; fontconfig would put the wider DejaVu Sans in its
+/// place and clip captions. Liberation Sans has Arial's metrics, which fit the places.
+const QStringList kFontFamilies{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("MS Sans Serif")};
+
 QFont blueBoldFont() {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f;
+    f.setFamilies(kFontFamilies);
     f.setPointSizeF(8.25);
     f.setBold(true);
     return f;
@@ -95,7 +106,8 @@ Form1::Form1(QtClock& clock, MetarSource& metar, Desktop& desktop, Profile profi
     // The panel is seldom the active window (the client has the keyboard), and a glance at a
     // button must work all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    QFont formFont(QStringLiteral("MS Sans Serif"));
+    QFont formFont;
+    formFont.setFamilies(kFontFamilies);
     formFont.setPointSizeF(8.25);
     setFont(formFont);
     setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kDesignClientHeightTwips));
@@ -122,9 +134,11 @@ void Form1::buildControls() {
             break;
         }
         case ControlKind::Label: {
-            auto* l = c.style == ControlStyle::Designators
-                          ? new DesignatorLabel(qs(c.caption), this)
-                          : new ClickLabel(qs(c.caption), this);
+            double (*centres)(int) = c.style == ControlStyle::Designators ? designatorCentreTwips
+                                     : c.style == ControlStyle::ColumnTitles ? columnTitleCentreTwips
+                                                                             : nullptr;
+            auto* l = centres ? new PlacedWordsLabel(qs(c.caption), centres, this)
+                              : new ClickLabel(qs(c.caption), this);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             l->setWordWrap(c.name == "Label2");
             w = l;
@@ -150,7 +164,7 @@ void Form1::buildControls() {
         w->setGeometry(pixels(c.rect));
         if (!c.tooltip.empty())
             w->setToolTip(qs(c.tooltip));
-        if (c.style == ControlStyle::BlueBold) {
+        if (c.style == ControlStyle::BlueBold || c.style == ControlStyle::ColumnTitles) {
             w->setFont(blueBoldFont());
             QPalette pal = w->palette();
             pal.setColor(QPalette::WindowText, Qt::blue);

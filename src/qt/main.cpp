@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <variant>
 
 namespace {
@@ -88,5 +89,14 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepOutOfTaskbar(form);
     form.show();
-    return app.exec();
+    const int code = app.exec();
+    // Qt's Wayland plugin can hang for good in its teardown: its event thread waits on a read
+    // that the main thread prepared and will never make, while the main thread waits for that
+    // thread to end. On a busy machine that happens to one close in a few. The panel has saved
+    // all it keeps when the window closed, so on Wayland it ends here, before that teardown.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

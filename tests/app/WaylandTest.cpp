@@ -77,7 +77,8 @@ TEST(Wayland, TheProgramComesUpWithoutX11) {
         const QByteArray err = readErrorUntil(pult, "set_title(\"Aktive RWY's", 20000);
         const bool up = pult.state() == QProcess::Running;
         pult.terminate();
-        if (!pult.waitForFinished(5000)) {
+        // As long as the start may take on a busy machine; a panel that hangs never ends.
+        if (!pult.waitForFinished(20000)) {
             pult.kill();
             pult.waitForFinished(5000);
         }

@@ -2,6 +2,12 @@
 // The Windows backend against a real Win32 EDIT control: the whole phrase catalogue is typed
 // through it and read back unit for unit; the pointer and the left button are checked on a
 // BUTTON control. Built with MinGW and run under wine by check.sh.
+//
+// The check works the desktop from the windows' own thread, as the panel does. Under wine that
+// matters: each pointer move goes out to the X server and comes back as a crossing event to the
+// thread that owns the window under the pointer. The thread that moved the pointer knows its
+// own moves and drops the events of earlier ones; another thread would take a late one for a
+// new place, and the pointer would seem to jump back.
 #include "PhraseCatalogue.h"
 #include "WindowsDesktop.h"
 
@@ -10,19 +16,17 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 HWND g_main = nullptr, g_edit = nullptr, g_button = nullptr;
-std::atomic<int> g_clicks{0};
-std::atomic<int> g_failures{0};
+int g_clicks = 0;
+int g_failures = 0;
 
 void fail(const char* what) {
     std::printf("FAIL: %s\n", what);
@@ -37,12 +41,41 @@ LRESULT CALLBACK wndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return DefWindowProcW(h, msg, w, l);
 }
 
+/// Handles the messages that are waiting for the windows.
+void pumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+/// Handles the windows' messages until `done`, at most `bound`.
 template <class F> bool waitFor(F done, std::chrono::milliseconds bound = 10s) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(10ms);
+        pumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+/// Handles the windows' messages until `done`, for as long as `progress` keeps changing: a long
+/// burst of keys takes many times longer on a busy machine, so only a stall of `stall` ends it.
+template <class F, class P> bool waitWhileProgressing(F done, P progress, std::chrono::milliseconds stall) {
+    auto last = progress();
+    auto lastChange = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (const auto now = progress(); now != last) {
+            last = now;
+            lastChange = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastChange > stall) {
+            return false;
+        }
+        pumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return true;
 }
@@ -73,16 +106,13 @@ std::wstring editText() {
 void check() {
     std::unique_ptr<Desktop> desktop = createWindowsDesktop();
 
-    // The clicks come first. Under wine each pointer move goes out to the X server and comes back
-    // as a motion event; a late one from an earlier move, arriving between button down and up,
-    // would carry the click off the button.
     // One left click on the button is one click.
     const POINT b = centreOf(g_button);
     desktop->setCursorPos({b.x, b.y});
     desktop->leftDown();
     desktop->leftUp();
-    if (!waitFor([] { return g_clicks.load() == 1; })) {
-        std::printf("the button took %d clicks\n", g_clicks.load());
+    if (!waitFor([] { return g_clicks == 1; })) {
+        std::printf("the button took %d clicks\n", g_clicks);
         fail("the button did not take exactly one click");
     }
 
@@ -134,7 +164,8 @@ void check() {
     desktop->waitProcessed();
     expected += L"QNH 1012!\r\n";
 
-    waitFor([&] { return editText().size() >= expected.size(); }, 30s);
+    waitWhileProgressing([&] { return editText().size() >= expected.size(); },
+                         [] { return SendMessageW(g_edit, WM_GETTEXTLENGTH, 0, 0); }, 30s);
     const std::wstring got = editText();
     std::size_t i = 0;
     while (i < got.size() && i < expected.size() && got[i] == expected[i])
@@ -172,16 +203,9 @@ int main() {
     ShowWindow(g_main, SW_SHOW);
     SetForegroundWindow(g_main);
 
-    std::thread worker([] {
-        check();
-        PostMessageW(g_main, WM_CLOSE, 0, 0);
-    });
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    worker.join();
+    check();
+    DestroyWindow(g_main);
+    pumpMessages();
     std::printf(g_failures ? "windows check: FAILED\n" : "windows check: ok\n");
     std::fflush(stdout);
     return g_failures ? 1 : 0;
