@@ -144,9 +144,13 @@ void Form1::deliverOnce(const std::string& phrase, int repeat) {
     // panel's buttons once this delivery is done, and so wait their turn.
     m_desktop.holdPointer();
     retmouse();
-    if (focusTakenByInputLine()) {
+    if (m_desktop.deliveryProblem()) {
+        showMessage(QString::fromStdString(*m_desktop.deliveryProblem()));
+    } else if (focusTakenByInputLine()) {
         m_desktop.typeLines(phrase, repeat);
         m_desktop.waitProcessed();
+        if (m_desktop.deliveryProblem())
+            showMessage(QString::fromStdString(*m_desktop.deliveryProblem()));
     } else {
         showMessage(QString::fromUtf8(kFocusNotTaken));
     }
