@@ -17,6 +17,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -231,6 +232,7 @@ public:
     bool keyboardFocusIn(std::uintptr_t nativeWindow) override {
         if (!open())
             return false;
+        m_panelWindow = Window(nativeWindow);
         const Window focus = focusWindow();
         return focus != None && focus != PointerRoot && within(focus, Window(nativeWindow));
     }
@@ -278,11 +280,15 @@ public:
             releaseTurn();
             m_turnOfHold = false;
         }
+        // A press on another panel was meant for it: it gets it now, and takes its turn.
+        if (m_dpy)
+            for (PixelPoint p : m_pressed)
+                if (onAnotherPanel(p))
+                    clickFor(p);
         return std::exchange(m_pressed, {});
     }
 
-    std::optional<std::string> deliveryProblem() const override { return m_problem;
-    }
+    std::optional<std::string> deliveryProblem() const override { return m_problem; }
 
 private:
     struct KeyboardState {
@@ -359,6 +365,69 @@ private:
             w = parent;
         }
         return false;
+    }
+
+    /// The client window (the one the window manager keeps WM_STATE on) at or under `w`.
+    Window clientWindow(Window w, int depth = 0) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
+        if (XGetWindowProperty(m_dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                               &n, &after, &data) == Success &&
+            data)
+            XFree(data);
+        if (type != None || depth > 4)
+            return type != None ? w : None;
+        Window root = None, parent = None, *kids = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        if (XQueryTree(m_dpy, w, &root, &parent, &kids, &count)) {
+            for (unsigned i = count; i-- > 0 && found == None;)
+                found = clientWindow(kids[i], depth + 1);
+            if (kids)
+                XFree(kids);
+        }
+        return found;
+    }
+
+    std::string windowClass(Window w) {
+        XClassHint hint{};
+        std::string out;
+        if (w != None && XGetClassHint(m_dpy, w, &hint)) {
+            if (hint.res_class)
+                out = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return out;
+    }
+
+    /// Whether the point lies on a window of another program of this panel's own class: a
+    /// second panel on the display.
+    bool onAnotherPanel(PixelPoint p) {
+        const Window root = DefaultRootWindow(m_dpy);
+        Window top = None;
+        int x = 0, y = 0;
+        if (m_panelWindow == None ||
+            !XTranslateCoordinates(m_dpy, root, root, p.x, p.y, &x, &y, &top) || top == None)
+            return false;
+        const Window client = clientWindow(top);
+        if (client == None || within(client, m_panelWindow) || within(m_panelWindow, top))
+            return false;
+        const std::string own = windowClass(m_panelWindow);
+        return !own.empty() && windowClass(client) == own;
+    }
+
+    /// Clicks at the point as the user did, and puts the pointer back.
+    void clickFor(PixelPoint p) {
+        const PixelPoint back = cursorPos();
+        XTestFakeMotionEvent(m_dpy, -1, p.x, p.y, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+        XTestFakeMotionEvent(m_dpy, -1, back.x, back.y, CurrentTime);
+        XFlush(m_dpy);
     }
 
     /// Grabs the pointer for the hold; the window manager may still hold it for a moment.
@@ -624,6 +693,7 @@ private:
                 std::this_thread::sleep_for(1ms);
             }
         }
+        if (getenv("PULT_DEBUG_KEYS")) fprintf(stderr, "bound %zu missing, problem %d\n", missing.size(), int(bool(m_problem)));
         if (!m_refused.empty()) {
             m_problem = "Nothing was typed: this X server did not take " + shown(m_refused) +
                         " onto its keyboard map, so the phrase could not be typed whole.";
@@ -926,6 +996,7 @@ private:
     std::optional<std::string> m_problem;
 
     PixelPoint m_target;
+    Window m_panelWindow = None; // the panel's own, as the focus questions name it
     bool m_holding = false;
     bool m_leftDownInHold = false;
     std::vector<PixelPoint> m_pressed;
