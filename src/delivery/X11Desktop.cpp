@@ -420,13 +420,12 @@ private:
         return !own.empty() && windowClass(client) == own;
     }
 
-    /// Clicks at the point as the user did, and puts the pointer back.
+    /// Clicks at the point as the user did. The pointer stays there, where the user pressed:
+    /// a toolkit may take a release after which the pointer has already left for no click.
     void clickFor(PixelPoint p) {
-        const PixelPoint back = cursorPos();
         XTestFakeMotionEvent(m_dpy, -1, p.x, p.y, CurrentTime);
         XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
-        XTestFakeMotionEvent(m_dpy, -1, back.x, back.y, CurrentTime);
         XFlush(m_dpy);
     }
 
@@ -693,7 +692,6 @@ private:
                 std::this_thread::sleep_for(1ms);
             }
         }
-        if (getenv("PULT_DEBUG_KEYS")) fprintf(stderr, "bound %zu missing, problem %d\n", missing.size(), int(bool(m_problem)));
         if (!m_refused.empty()) {
             m_problem = "Nothing was typed: this X server did not take " + shown(m_refused) +
                         " onto its keyboard map, so the phrase could not be typed whole.";
