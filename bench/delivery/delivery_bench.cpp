@@ -343,6 +343,9 @@ void cliff(int runs) {
     Clock::time_point lastMissing{};
     for (int r = 0; r < runs; ++r) {
         const std::string ascii = phrases[0] + "\n";
+        // Pressed once the panel is done with the press before (it puts the pointer back and
+        // lets go of it after the last key); one made earlier waits its turn.
+        QThread::msleep(500);
         s.empty(kOut);
         auto t0 = press(dpy, s.centre("Command26"));
         asciiMs.push_back(msBetween(t0, waitDelivered(s, ascii.size(), [] { return true; })));
