@@ -188,6 +188,17 @@ void lateReader(PanelSession& s) {
     ASSERT_EQ(s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut)
                   .toStdString(),
               "");
+    ASSERT_EQ(s.startClient(QStringLiteral("other"), QStringLiteral("40x10+700+600"),
+                            QStringLiteral("other.txt"))
+                  .toStdString(),
+              "");
+    // The window manager gives a new window the focus once it is mapped; not in the middle of
+    // a delivery.
+    const auto focused = [&] {
+        return s.x.windowName(
+            s.x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed());
+    };
+    ASSERT_TRUE(XSession::waitFor([&] { return focused() == QStringLiteral("other"); }, 20000));
     const qint64 client = s.x.run(QStringLiteral("xdotool"),
                                   {QStringLiteral("search"), QStringLiteral("--name"),
                                    QStringLiteral("^client$"), QStringLiteral("getwindowpid")})
@@ -212,10 +223,16 @@ void lateReader(PanelSession& s) {
     }
     ASSERT_TRUE(s.click("Command29"));
     expected += cjk150() + "\n";
+    // That one waits seconds for keys to be read. A press on another window meanwhile reaches
+    // no window and moves no focus.
+    QTest::qWait(300);
+    ASSERT_TRUE(s.clickAt(s.x.geometry(s.x.windows(QStringLiteral("^other$")).value(0)).center()));
     QTest::qWait(int(late.remainingTime())); // the client's lateness, not a wait for a result
     ASSERT_EQ(::kill(pid_t(client), SIGCONT), 0);
     s.waitSize(kOut, expected.size(), 30000);
     EXPECT_EQ(s.contents(kOut), expected);
+    EXPECT_EQ(s.contents(QStringLiteral("other.txt")), "");
+    EXPECT_EQ(focused(), QStringLiteral("client"));
     EXPECT_TRUE(closePanel(s, s.panel, *s.process));
 }
 
