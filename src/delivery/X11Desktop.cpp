@@ -73,6 +73,10 @@ constexpr auto kGrabTimeout = 2000ms;
 // lines.
 constexpr std::size_t kKeysPerTurn = 64;
 
+// How many times the click on the input line is made again when a press elsewhere took the
+// focus in the moment the hold let go for it.
+constexpr int kClicksAgain = 2;
+
 Display* g_display = nullptr; // ours, so its errors are ours to ignore
 XErrorHandler g_previousHandler = nullptr;
 unsigned long g_lastErrorSerial = 0; // of the last request of ours the server refused
@@ -211,6 +215,7 @@ public:
         if (m_holding)
             m_holding = grab();
         XFlush(m_dpy);
+        m_clicksAgain = m_holding ? kClicksAgain : 0;
     }
 
     void typeText(std::string_view utf8) override { type(typableCharacters(utf8)); }
@@ -249,7 +254,36 @@ public:
             return false;
         // With the focus following the pointer, keys go to the window under it, and the
         // pointer stands on the input line while the keys are sent.
-        return focus == PointerRoot || within(focus, top);
+        const bool there = focus == PointerRoot || within(focus, top);
+        // The hold lets go for the click; a press on another program's window that falls
+        // into that moment (another panel's, say) takes the focus there. Presses during a
+        // delivery move no focus, so the click is made again.
+        if (!there && m_clicksAgain > 0 && m_panelWindow != None &&
+            !within(focus, m_panelWindow) && clientWindow(topLevel(focus)) != None) {
+            const int left = m_clicksAgain - 1;
+            setCursorPos(p);
+            leftDown();
+            leftUp();
+            m_clicksAgain = left;
+        }
+        return there;
+    }
+
+    /// The child of the root window that holds `w`.
+    Window topLevel(Window w) {
+        const Window root = DefaultRootWindow(m_dpy);
+        for (int depth = 0; depth < 64 && w != None; ++depth) {
+            Window r = None, parent = None, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(m_dpy, w, &r, &parent, &kids, &n))
+                return None;
+            if (kids)
+                XFree(kids);
+            if (parent == root || parent == None)
+                return w;
+            w = parent;
+        }
+        return None;
     }
 
     bool holdPointer() override {
@@ -995,6 +1029,7 @@ private:
 
     PixelPoint m_target;
     Window m_panelWindow = None; // the panel's own, as the focus questions name it
+    int m_clicksAgain = 0;
     bool m_holding = false;
     bool m_leftDownInHold = false;
     std::vector<PixelPoint> m_pressed;

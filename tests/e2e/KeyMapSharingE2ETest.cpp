@@ -84,17 +84,25 @@ struct ExtraPanel {
         if (copy.isEmpty())
             return QStringLiteral("cannot copy the panel");
         placeAt(dir.path(), topTwips, leftTwips);
-        const QStringList before = s.x.windows(kPanelTitles);
         process = &s.x.spawn(copy, args);
-        const bool up = XSession::waitFor(
-            [&] {
-                for (const QString& w : s.x.windows(kPanelTitles))
-                    if (!before.contains(w) && w != s.panel && s.x.geometry(w).width() > 100)
-                        window = w;
-                return !window.isEmpty();
-            },
-            20000);
+        const bool up = XSession::waitFor([&] { return !(window = find(s)).isEmpty(); }, 20000);
         return up ? QString() : QStringLiteral("the further panel did not come up");
+    }
+
+    /// Its window on the screen, found by its process (a killed panel's window id may come
+    /// back for it), not the 1x1 group leader beside it nor one it has replaced.
+    QString find(PanelSession& s) {
+        const QString pid = QString::number(process->processId());
+        for (const QString& w :
+             s.x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                 QStringLiteral("--pid"), pid,
+                                                 QStringLiteral("--name"), kPanelTitles})
+                 .split(u'\n', Qt::SkipEmptyParts))
+            if (s.x.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), w})
+                    .contains(QStringLiteral("IsViewable")) &&
+                s.x.geometry(w).width() > 100)
+                return w;
+        return {};
     }
 };
 
