@@ -371,7 +371,7 @@ private:
         m_turnAtom = XInternAtom(m_dpy, "_BERLIN_PULT_DELIVERY", False);
         m_ledgerAtom = XInternAtom(m_dpy, "_BERLIN_PULT_SPARE_KEYS", False);
         XSetSelectionOwner(m_dpy, m_ownerAtom, m_marker, CurrentTime);
-        // Codes left bound by a panel that was killed go back now, not at the first phrase.
+        // Codes left bound by a panel that was killed go back now, before anything is typed.
         syncKeys(nullptr, /*putBack=*/false);
         return true;
     }
@@ -840,9 +840,10 @@ private:
             return SpareSlots::Outcome::TooMany;
         }
         std::map<int, std::vector<std::uint32_t>> writes;
+        const std::vector<LedgerEntry> ledger = readLedger();
         std::vector<LedgerEntry> kept;
         std::map<std::uint32_t, bool> alive;
-        for (const LedgerEntry& e : readLedger()) {
+        for (const LedgerEntry& e : ledger) {
             if (e.owner == m_ownerAtom)
                 continue; // ours are written anew from what we hold
             auto it = alive.find(e.owner);
@@ -913,7 +914,8 @@ private:
             if (!syms.empty())
                 entries.push_back({std::uint32_t(m_ownerAtom), code, syms});
         }
-        writeLedger(entries);
+        if (entries != ledger)
+            writeLedger(entries);
         XUngrabServer(m_dpy);
         if (!writes.empty())
             waitForMappingNotice(noticesBefore);
