@@ -11,7 +11,7 @@ run_packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libx11-dev libxts
     libcurl4-openssl-dev
     ca-certificates qt6-wayland fonts-liberation2)
 test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-    libxi-dev xvfb xfonts-base openbox xterm xdotool x11-utils imagemagick g++-mingw-w64-x86-64 wine64 weston)
+    libxi-dev xvfb xfonts-base openbox xterm xdotool x11-utils x11-xserver-utils imagemagick g++-mingw-w64-x86-64 wine64 weston xwayland)
 # CPack's Debian generator asks dpkg-shlibdeps (dpkg-dev, which needs file) for the dependencies;
 # the package's checks validate its menu entry, metadata and manual page and run lintian.
 package_packages=("${run_packages[@]}" dpkg-dev file)

@@ -3,9 +3,9 @@
 // at its default 12 ms delay typing the same text into the same client in the same run; the
 // phases of a press (until the click on the input line, until the client has the focus, until
 // the last key); the focus hand-over of the window manager and a raw burst of the same keys,
-// which no delivery can beat; the wrong characters of both; and how late the panel's event loop
-// answers while it delivers, beside the same with nothing to deliver. Runs its own Xvfb with
-// openbox and an xterm.
+// which no delivery can beat; the wrong characters of both; 150 distinct characters missing
+// from the layout beside 150 ASCII ones; and how late the panel's event loop answers while it
+// delivers, beside the same with nothing to deliver. Runs its own Xvfb with openbox and an xterm.
 //   delivery_bench [runs]
 #include "BenchStats.h"
 #include "PanelSession.h"
@@ -14,6 +14,7 @@
 #include "Utf8Text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include "DeliveryWatch.h"
@@ -23,10 +24,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #ifndef PULT_BINARY
 #error "PULT_BINARY must name the panel's executable"
+#endif
+#ifndef PULT_NORTH_PROFILE
+#error "PULT_NORTH_PROFILE must name tests/support/north.toml"
 #endif
 
 namespace {
@@ -143,32 +149,56 @@ Clock::time_point press(Display* dpy, QPoint p) {
     return t0;
 }
 
+/// The key that types a keysym on the map as it is now: code, group and level (1: Shift).
+struct MapKey {
+    KeyCode code = 0;
+    int group = 0;
+    bool shift = false;
+};
+std::optional<MapKey> keyOnMap(Display* dpy, KeySym sym) {
+    int min = 0, max = 0;
+    XDisplayKeycodes(dpy, &min, &max);
+    for (int group = 0; group < 4; ++group)
+        for (int level = 0; level < 2; ++level)
+            for (int code = min; code <= max; ++code)
+                if (XkbKeycodeToKeysym(dpy, KeyCode(code), group, level) == sym)
+                    return MapKey{KeyCode(code), group, level == 1};
+    return std::nullopt;
+}
+
+struct Burst {
+    double ms = 0;
+    std::size_t notOnMap = 0; // characters the map lacked, sent as 'x'
+};
+
 /// The fastest the client takes the text: the same characters, sent from our own connection as
 /// one burst of XTest keys with no pause, to the client that has the focus; from the send to the
-/// last character. A character the keyboard map lacks goes as 'x', so the burst has the text's
-/// length. The client's file is emptied first.
-double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
-    struct Key {
-        KeyCode code;
-        bool shift;
-    };
-    std::vector<Key> keys;
+/// last character. Called right after the panel typed the text, so the characters missing from
+/// the layout are still on the panel's spare keys, and the burst sends those very keys (in
+/// their groups). A character no key carries goes as 'x', and is counted. The client's file is
+/// emptied first.
+Burst burstOf(Display* dpy, PanelSession& s, const std::string& text) {
+    std::vector<MapKey> keys;
     std::string typed; // what the client gets
+    Burst result;
     const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
     for (char32_t c : characters(text)) {
-        KeySym sym = c == U'\n' ? XK_Return : c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
-        KeyCode code = XKeysymToKeycode(dpy, sym);
-        if (code == 0) {
-            sym = XK_x;
-            code = XKeysymToKeycode(dpy, sym);
+        const KeySym sym = c == U'\n' ? XK_Return : KeySym(keysymFor(c));
+        std::optional<MapKey> key = keyOnMap(dpy, sym);
+        if (!key) {
+            key = keyOnMap(dpy, XK_x);
             c = U'x';
+            ++result.notOnMap;
         }
-        keys.push_back({code, XkbKeycodeToKeysym(dpy, code, 0, 0) != sym});
+        keys.push_back(*key);
         appendUtf8(typed, c);
     }
     s.empty(kOut);
     const auto t0 = Clock::now();
-    for (const Key& k : keys) {
+    int group = 0;
+    for (const MapKey& k : keys) {
+        if (k.group != group)
+            XkbLockGroup(dpy, XkbUseCoreKbd, unsigned(group = k.group));
         if (k.shift)
             XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
         XTestFakeKeyEvent(dpy, k.code, True, CurrentTime);
@@ -176,8 +206,11 @@ double burstMs(Display* dpy, PanelSession& s, const std::string& text) {
         if (k.shift)
             XTestFakeKeyEvent(dpy, shiftCode, False, CurrentTime);
     }
+    if (group)
+        XkbLockGroup(dpy, XkbUseCoreKbd, 0);
     XFlush(dpy);
-    return msBetween(t0, waitDelivered(s, typed.size(), [] { return true; }));
+    result.ms = msBetween(t0, waitDelivered(s, typed.size(), [] { return true; }));
+    return result;
 }
 
 /// Starts a panel (the program, or the probe) with a client and the extra row in view.
@@ -198,6 +231,7 @@ QString startPanel(PanelSession& s, const QString& binary, const QStringList& ar
 
 struct Lateness {
     double idle = 0, delivering = 0;
+    int exact = 0, runs = 0; // presses whose phrase reached the client whole
 };
 
 /// The worst lateness of a 5 ms timer in the panel's own event loop, with nothing to deliver
@@ -244,10 +278,92 @@ std::optional<Lateness> loopLateness(int runs, const std::string& expected) {
         const auto end = waitDelivered(s, expected.size(), [] { return true; });
         XSession::waitFor([] { return false; }, 100);
         collect();
+        ++result.runs;
+        // A press that typed nothing would time an empty window.
+        if (s.contents(kOut) != expected)
+            continue;
+        ++result.exact;
         result.delivering = std::max(result.delivering, worst(t0, end));
     }
     XCloseDisplay(dpy);
     return result;
+}
+
+/// A profile (the test set's Hamburg and Bremen) whose contact buttons type 150 ASCII
+/// characters (Command26) and two sets of 150 distinct characters missing from the US map
+/// (Command27, Command28); the phrases come back in `phrases`.
+QString writeCliffProfile(const QString& dir, std::vector<std::string>& phrases) {
+    QFile in(QStringLiteral(PULT_NORTH_PROFILE));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    std::string text = in.readAll().toStdString();
+    std::string ascii, first, second;
+    for (int i = 0; i < 150; ++i) {
+        ascii += char('a' + i % 26);
+        appendUtf8(first, U'\u4E00' + char32_t(i));
+        appendUtf8(second, U'\u4E00' + char32_t(150 + i));
+    }
+    phrases = {ascii, first, second};
+    const std::string from[] = {"Contact Hamburg Tower on 121.280",
+                                "Contact Bremen Tower on 118.505",
+                                "Contact Hamburg Ground on 121.805"};
+    for (int i = 0; i < 3; ++i)
+        text.replace(text.find(from[i]), from[i].size(), phrases[std::size_t(i)]);
+    const QString path = QDir(dir).filePath(QStringLiteral("cliff.toml"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) < 0)
+        return {};
+    return path;
+}
+
+/// Press to last character of 150 distinct characters missing from the layout, each press
+/// binding all of them anew (the two sets take turns, each pressed once its keys have been idle
+/// for longer than the panel keeps a key for a late reader), against 150 ASCII characters.
+void cliff(int runs) {
+    PanelSession s;
+    std::vector<std::string> phrases;
+    const QString profile = writeCliffProfile(s.dir.path(), phrases);
+    const QString error =
+        profile.isEmpty()
+            ? QStringLiteral("cannot write the profile")
+            : startPanel(s, QStringLiteral(PULT_BINARY),
+                         {QStringLiteral("--profile"), profile, QStringLiteral("--metar-url"),
+                          QStringLiteral("http://127.0.0.1:9/{icao}")});
+    Display* dpy = error.isEmpty() ? XOpenDisplay(s.x.display().toLocal8Bit().constData()) : nullptr;
+    if (!dpy) {
+        std::printf("cliff: %s\n", error.isEmpty() ? "no display" : qPrintable(error));
+        return;
+    }
+    std::vector<double> asciiMs, missingMs;
+    std::size_t asciiWrong = 0, missingWrong = 0;
+    Clock::time_point lastMissing{};
+    for (int r = 0; r < runs; ++r) {
+        const std::string ascii = phrases[0] + "\n";
+        // Pressed once the panel is done with the press before (it puts the pointer back and
+        // lets go of it after the last key); one made earlier waits its turn.
+        QThread::msleep(500);
+        s.empty(kOut);
+        auto t0 = press(dpy, s.centre("Command26"));
+        asciiMs.push_back(msBetween(t0, waitDelivered(s, ascii.size(), [] { return true; })));
+        asciiWrong += wrongCharacters(ascii, s.contents(kOut));
+
+        // The other set's keys must have been idle for the panel's read delay (5 s), or it
+        // waits for them and the figure would time that wait.
+        if (r > 0)
+            std::this_thread::sleep_until(lastMissing + std::chrono::milliseconds(5500));
+        const std::string missing = phrases[std::size_t(1 + r % 2)] + "\n";
+        s.empty(kOut);
+        t0 = press(dpy, s.centre(r % 2 ? "Command28" : "Command27"));
+        const auto end = waitDelivered(s, missing.size(), [] { return true; });
+        lastMissing = end;
+        missingMs.push_back(msBetween(t0, end));
+        missingWrong += wrongCharacters(missing, s.contents(kOut));
+    }
+    XCloseDisplay(dpy);
+    const double a = median(asciiMs), m = median(missingMs);
+    std::printf("many missing characters: 150 distinct ones bound anew %.1f ms, 150 ASCII %.1f "
+                "ms, ratio %.2f (median of %d); wrong characters %zu and %zu\n",
+                m, a, a > 0 ? m / a : 0.0, runs, missingWrong, asciiWrong);
 }
 
 } // namespace
@@ -309,7 +425,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < p->repeat; ++i)
             expected += phrase + "\n";
         std::vector<double> panelMs, xdoMs, click, focus, firstKey, lastKey, burst;
-        std::size_t panelWrong = 0, xdoWrong = 0;
+        std::size_t panelWrong = 0, xdoWrong = 0, burstNotOnMap = 0;
         for (int r = 0; r < runs; ++r) {
             // The panel: one press, played on our own connection; the button acts on release.
             s.empty(kOut);
@@ -351,13 +467,18 @@ int main(int argc, char** argv) {
             xdoWrong += wrongCharacters(expected, s.contents(kOut));
 
             // The floor of the typing itself: the client still has the focus.
-            burst.push_back(burstMs(dpy, s, expected));
+            const Burst b = burstOf(dpy, s, expected);
+            burst.push_back(b.ms);
+            burstNotOnMap += b.notOnMap;
         }
         const double pm = median(panelMs), xm = median(xdoMs);
         std::printf("%-10s %5zu %9.1f %9.1f %7.4f | %6.1f %6.1f %6.1f %6.1f | %6.1f | %9zu %9zu\n",
                     std::string(p->name).c_str(), characters(expected).size(), pm, xm,
                     xm > 0 ? pm / xm : 0.0, median(click), median(focus), median(firstKey),
                     median(lastKey), median(burst), panelWrong, xdoWrong);
+        if (burstNotOnMap)
+            std::printf("  (the burst sent %zu characters as 'x': no key carried them)\n",
+                        burstNotOnMap);
     }
     XCloseDisplay(dpy);
     std::printf("ratio = panel time / xdotool time; click, focus, key 1, last = ms from the "
@@ -377,11 +498,18 @@ int main(int argc, char** argv) {
     std::string capp;
     for (int i = 0; i < rows[0]->repeat; ++i)
         capp += composePhrase(*rows[0], none) + "\n";
-    if (const auto loop = loopLateness(runs, capp))
-        std::printf("event loop: worst lateness of a 5 ms timer in the panel, during 10 X CAPP "
-                    "%.1f ms, with nothing to deliver %.1f ms\n",
-                    loop->delivering, loop->idle);
-    else
+    cliff(runs);
+
+    if (const auto loop = loopLateness(runs, capp); !loop)
         std::printf("event loop: the probe did not come up\n");
+    else if (loop->exact == 0)
+        std::printf("event loop: the probe typed 10 X CAPP whole in none of %d presses; no "
+                    "figure\n",
+                    loop->runs);
+    else
+        std::printf("event loop: worst lateness of a 5 ms timer in the panel, during 10 X CAPP "
+                    "%.1f ms (of the %d of %d presses that typed it whole), with nothing to "
+                    "deliver %.1f ms\n",
+                    loop->delivering, loop->exact, loop->runs, loop->idle);
     return 0;
 }

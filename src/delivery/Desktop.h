@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,12 @@ public:
 
     /// Ends holdPointer(). Returns where the left button was pressed meanwhile, in order.
     virtual std::vector<PixelPoint> releasePointer() { return {}; }
+
+    /// Why the delivery under way types nothing, in words for the message line; nothing while
+    /// it can type. Asked after holdPointer() (another program may have the display's turn to
+    /// type for too long) and after typeLines(): a text that cannot be typed whole, every
+    /// character as itself, is not typed at all. holdPointer() starts afresh.
+    virtual std::optional<std::string> deliveryProblem() const { return std::nullopt; }
 
     /// Called while the desktop waits for the window system, so that the caller's event loop
     /// keeps running through a long burst of keys.

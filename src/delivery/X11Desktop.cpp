@@ -1,29 +1,36 @@
 // SPDX-License-Identifier: MIT
-// Typing on X11. A character that is not on the keyboard map gets a spare key code (two per
-// code: one without and one with Shift); the trap is that a client looks a key up against the
+// Typing on X11. A character that is not on the keyboard map gets a key on a spare key code (up
+// to four groups of two levels on each). The trap is that a client looks a key up against the
 // map of the moment it reads the key, not of the moment the key was sent. So all of a text's
 // missing characters are bound in one change, the keys are sent only after the change has gone
-// out to the clients, and the codes keep their characters for as long as the panel runs: a
-// client may read its keys seconds late. A code changes its character only when a later text
-// needs more characters than there are spare keys, and the map is put back when the desktop
-// goes.
+// out to the clients, and a key keeps its character until the keys typed with it are certainly
+// read: it is bound again only after it has not been typed with for longer than any client is
+// allowed to take to read. The map is the display's: what a panel binds it records on the root
+// window, a panel starting puts back the codes of one that was killed, two panels type one at a
+// time, and each puts back exactly what it bound when it goes.
 #include "X11Desktop.h"
 
+#include "KeyMapLedger.h"
 #include "TextKeys.h"
+#include "Utf8Text.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <unistd.h>
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,10 +44,14 @@ using namespace std::chrono_literals;
 // round trip on any working server; the bound only keeps a broken one from freezing the panel.
 constexpr auto kMappingNotifyTimeout = 250ms;
 
-// When a text needs more missing characters than there are spare keys, a code is rebound while
-// keys of the text before may still be on their way; the client is given this long to read
-// them first. With two levels per code no phrase comes near this.
-constexpr auto kRebindSettle = 100ms;
+// How long a key keeps its character after it was last typed with: the longest a client may
+// take to read its keys (a busy or briefly stopped one reads seconds late). A text that needs
+// more characters than the panel's free keys waits for this, never rebinds a key sooner.
+constexpr auto kReadDelay = 5000ms;
+
+// Upper bound of the wait for another panel on the display to finish its delivery. One takes
+// at most its focus wait, a wait for keys to be read and the typing.
+constexpr auto kTurnTimeout = 10000ms;
 
 // How long a held modifier key (Shift, Control, AltGr ...) is waited for to be let go before
 // typing; a held Shift would turn letters into capitals and a held Control into shortcuts.
@@ -62,16 +73,21 @@ constexpr auto kGrabTimeout = 2000ms;
 // lines.
 constexpr std::size_t kKeysPerTurn = 64;
 
-constexpr std::size_t kMaxSpareCodes = 32;
+// How many times the click on the input line is made again when a press elsewhere took the
+// focus in the moment the hold let go for it.
+constexpr int kClicksAgain = 2;
 
 Display* g_display = nullptr; // ours, so its errors are ours to ignore
 XErrorHandler g_previousHandler = nullptr;
+unsigned long g_lastErrorSerial = 0; // of the last request of ours the server refused
 
 // A window can vanish between two requests (a client closing while the focus is traced);
 // Xlib's default handler would end the program for that.
 int ignoreOwnErrors(Display* d, XErrorEvent* e) {
-    if (d == g_display)
+    if (d == g_display) {
+        g_lastErrorSerial = std::max(g_lastErrorSerial, e->serial);
         return 0;
+    }
     return g_previousHandler ? g_previousHandler(d, e) : 0;
 }
 
@@ -95,7 +111,53 @@ struct KeyMap {
 struct Stroke {
     KeyCode code;
     bool shift;
+    int group = 0;
 };
+
+/// The symbols of a key as the server has it, two a group (empty for a key without any), in the
+/// form the ledger and SpareSlots::symsOf() use.
+std::vector<std::uint32_t> symsOn(XkbDescPtr xkb, int code) {
+    if (code < xkb->min_key_code || code > xkb->max_key_code)
+        return {};
+    const int groups = XkbKeyNumGroups(xkb, code), width = XkbKeyGroupsWidth(xkb, code);
+    std::vector<std::uint32_t> syms(std::size_t(groups * SpareSlots::kLevels), 0);
+    bool any = false;
+    for (int g = 0; g < groups; ++g)
+        for (int l = 0; l < width; ++l) {
+            const KeySym sym = XkbKeySymEntry(xkb, code, l, g);
+            if (sym == NoSymbol)
+                continue;
+            any = true;
+            if (l >= SpareSlots::kLevels)
+                syms.push_back(std::uint32_t(sym)); // more levels than ours: never equal
+            else
+                syms[std::size_t(g * SpareSlots::kLevels + l)] = std::uint32_t(sym);
+        }
+    return any ? syms : std::vector<std::uint32_t>{};
+}
+
+/// Whether a key as the server has it carries the symbols written to it. A server that derives
+/// a key's levels from the core map fills in what was left empty (the capital of a lone letter,
+/// a copy of the first group in an empty one); those levels are never typed with.
+bool carries(const std::vector<std::uint32_t>& server, const std::vector<std::uint32_t>& written) {
+    if (written.empty())
+        return server.empty();
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i] && (i >= server.size() || server[i] != written[i]))
+            return false;
+    return true;
+}
+
+/// The characters as the message line shows them, a space between each.
+std::string shown(std::u32string_view chars) {
+    std::string utf8;
+    for (char32_t c : chars) {
+        if (!utf8.empty())
+            utf8 += ' ';
+        appendUtf8(utf8, c);
+    }
+    return utf8;
+}
 
 class X11Desktop final : public Desktop {
 public:
@@ -104,9 +166,10 @@ public:
     ~X11Desktop() override {
         if (!m_dpy)
             return;
-        restoreMap();
         if (m_holding)
             XUngrabPointer(m_dpy, CurrentTime);
+        syncKeys(nullptr, /*putBack=*/true);
+        releaseTurn();
         XCloseDisplay(m_dpy);
         g_display = nullptr;
     }
@@ -152,6 +215,7 @@ public:
         if (m_holding)
             m_holding = grab();
         XFlush(m_dpy);
+        m_clicksAgain = m_holding ? kClicksAgain : 0;
     }
 
     void typeText(std::string_view utf8) override { type(typableCharacters(utf8)); }
@@ -173,6 +237,7 @@ public:
     bool keyboardFocusIn(std::uintptr_t nativeWindow) override {
         if (!open())
             return false;
+        m_panelWindow = Window(nativeWindow);
         const Window focus = focusWindow();
         return focus != None && focus != PointerRoot && within(focus, Window(nativeWindow));
     }
@@ -189,12 +254,47 @@ public:
             return false;
         // With the focus following the pointer, keys go to the window under it, and the
         // pointer stands on the input line while the keys are sent.
-        return focus == PointerRoot || within(focus, top);
+        const bool there = focus == PointerRoot || within(focus, top);
+        // The hold lets go for the click; a press on another program's window that falls
+        // into that moment (another panel's, say) takes the focus there. Presses during a
+        // delivery move no focus, so the click is made again.
+        if (!there && m_clicksAgain > 0 && m_panelWindow != None &&
+            !within(focus, m_panelWindow) && clientWindow(topLevel(focus)) != None) {
+            const int left = m_clicksAgain - 1;
+            setCursorPos(p);
+            leftDown();
+            leftUp();
+            m_clicksAgain = left;
+        }
+        return there;
+    }
+
+    /// The child of the root window that holds `w`.
+    Window topLevel(Window w) {
+        const Window root = DefaultRootWindow(m_dpy);
+        for (int depth = 0; depth < 64 && w != None; ++depth) {
+            Window r = None, parent = None, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(m_dpy, w, &r, &parent, &kids, &n))
+                return None;
+            if (kids)
+                XFree(kids);
+            if (parent == root || parent == None)
+                return w;
+            w = parent;
+        }
+        return None;
     }
 
     bool holdPointer() override {
+        m_problem.reset();
         if (!open())
             return false;
+        // The delivery's turn on the display, from before its click until it is done: another
+        // panel's click would take the focus in the middle of this one's keys.
+        if (!m_turn && !takeTurn())
+            return false;
+        m_turnOfHold = true;
         m_pressed.clear();
         m_leftDownInHold = false;
         m_holding = grab();
@@ -210,8 +310,19 @@ public:
             roundTrip(false);
             m_holding = false;
         }
+        if (m_turnOfHold) {
+            releaseTurn();
+            m_turnOfHold = false;
+        }
+        // A press on another panel was meant for it: it gets it now, and takes its turn.
+        if (m_dpy)
+            for (PixelPoint p : m_pressed)
+                if (onAnotherPanel(p))
+                    clickFor(p);
         return std::exchange(m_pressed, {});
     }
+
+    std::optional<std::string> deliveryProblem() const override { return m_problem; }
 
 private:
     struct KeyboardState {
@@ -251,6 +362,17 @@ private:
         XSetWindowAttributes attrs{};
         m_marker = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), -1, -1, 1, 1, 0, 0, InputOnly,
                                  CopyFromParent, 0, &attrs);
+        // A name of this panel's own, owned as a selection while its connection lasts: the
+        // ledger's entries under it are a live panel's for as long as it has an owner.
+        const std::string me = "_BERLIN_PULT_PANEL_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(m_marker) + "_" +
+                               std::to_string(Clock::now().time_since_epoch().count());
+        m_ownerAtom = XInternAtom(m_dpy, me.c_str(), False);
+        m_turnAtom = XInternAtom(m_dpy, "_BERLIN_PULT_DELIVERY", False);
+        m_ledgerAtom = XInternAtom(m_dpy, "_BERLIN_PULT_SPARE_KEYS", False);
+        XSetSelectionOwner(m_dpy, m_ownerAtom, m_marker, CurrentTime);
+        // Codes left bound by a panel that was killed go back now, before anything is typed.
+        syncKeys(nullptr, /*putBack=*/false);
         return true;
     }
 
@@ -277,6 +399,68 @@ private:
             w = parent;
         }
         return false;
+    }
+
+    /// The client window (the one the window manager keeps WM_STATE on) at or under `w`.
+    Window clientWindow(Window w, int depth = 0) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
+        if (XGetWindowProperty(m_dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                               &n, &after, &data) == Success &&
+            data)
+            XFree(data);
+        if (type != None || depth > 4)
+            return type != None ? w : None;
+        Window root = None, parent = None, *kids = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        if (XQueryTree(m_dpy, w, &root, &parent, &kids, &count)) {
+            for (unsigned i = count; i-- > 0 && found == None;)
+                found = clientWindow(kids[i], depth + 1);
+            if (kids)
+                XFree(kids);
+        }
+        return found;
+    }
+
+    std::string windowClass(Window w) {
+        XClassHint hint{};
+        std::string out;
+        if (w != None && XGetClassHint(m_dpy, w, &hint)) {
+            if (hint.res_class)
+                out = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return out;
+    }
+
+    /// Whether the point lies on a window of another program of this panel's own class: a
+    /// second panel on the display.
+    bool onAnotherPanel(PixelPoint p) {
+        const Window root = DefaultRootWindow(m_dpy);
+        Window top = None;
+        int x = 0, y = 0;
+        if (m_panelWindow == None ||
+            !XTranslateCoordinates(m_dpy, root, root, p.x, p.y, &x, &y, &top) || top == None)
+            return false;
+        const Window client = clientWindow(top);
+        if (client == None || within(client, m_panelWindow) || within(m_panelWindow, top))
+            return false;
+        const std::string own = windowClass(m_panelWindow);
+        return !own.empty() && windowClass(client) == own;
+    }
+
+    /// Clicks at the point as the user did. The pointer stays there, where the user pressed:
+    /// a toolkit may take a release after which the pointer has already left for no click.
+    void clickFor(PixelPoint p) {
+        XTestFakeMotionEvent(m_dpy, -1, p.x, p.y, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+        XFlush(m_dpy);
     }
 
     /// Grabs the pointer for the hold; the window manager may still hold it for a moment.
@@ -405,7 +589,7 @@ private:
     }
 
     /// Every keysym reachable on the map without modifiers or with Shift alone, leaving out
-    /// modifier keys and our own spare codes.
+    /// modifier keys and the spare codes of every panel.
     std::unordered_map<KeySym, Stroke> strokesOnMap(const KeyMap& map) const {
         std::unordered_map<KeySym, Stroke> index;
         for (int shift = 0; shift < 2; ++shift)
@@ -422,102 +606,11 @@ private:
     }
 
     bool isSpare(int code) const {
-        const auto& c = m_spare.codes();
-        return std::find(c.begin(), c.end(), code) != c.end();
+        return std::find(m_ledgerCodes.begin(), m_ledgerCodes.end(), code) !=
+                   m_ledgerCodes.end() ||
+               std::find(m_slots.codes().begin(), m_slots.codes().end(), code) !=
+                   m_slots.codes().end();
     }
-
-    /// Takes the key codes without any symbol as spare codes (the highest first, where other
-    /// programs that bind keys look last), unless the codes taken before are still free or
-    /// still carry our characters.
-    void findSpareCodes(const KeyMap& map) {
-        bool stillOurs = m_spare.capacity() > 0;
-        for (int code : m_spare.codes()) {
-            const auto plain = m_spare.charOn(code, 0), shifted = m_spare.charOn(code, 1);
-            if (plain ? map.at(code, 0) != KeySym(keysymFor(*plain))
-                      : !shifted && !map.empty(code))
-                stillOurs = false;
-            if (shifted && map.at(code, 1) != KeySym(keysymFor(*shifted)))
-                stillOurs = false;
-        }
-        if (stillOurs)
-            return;
-        std::vector<int> codes;
-        for (int code = map.maxCode; code >= map.minCode && codes.size() < kMaxSpareCodes; --code)
-            if (map.empty(code))
-                codes.push_back(code);
-        std::sort(codes.begin(), codes.end());
-        m_spare = SpareKeys(std::move(codes));
-        m_mapChanged = false;
-    }
-
-    /// Writes the bindings into the spare codes in one change of the keyboard map. The spare
-    /// codes lie scattered between ordinary keys, and the core request would recompute the
-    /// XKB types of every key in its range; the XKB request sends the keys in between back
-    /// exactly as the server has them.
-    void writeSpareCodes() {
-        const auto& codes = m_spare.codes();
-        if (codes.empty())
-            return;
-        XkbDescPtr xkb = XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-        if (!xkb)
-            return;
-        XkbMapChangesRec changes{};
-        for (int code : codes) {
-            const auto plain = m_spare.charOn(code, 0), shifted = m_spare.charOn(code, 1);
-            // Emptied first: changing the width of a key that has symbols would make Xlib look
-            // at key actions, which we do not fetch.
-            int types[XkbNumKbdGroups] = {shifted ? XkbTwoLevelIndex : XkbOneLevelIndex};
-            XkbChangeTypesOfKey(xkb, code, 0, XkbGroup1Mask, types, &changes);
-            if (!plain && !shifted)
-                continue;
-            // One level, or two with Shift alone choosing the second: Caps Lock and every other
-            // modifier leave the character as it is.
-            XkbChangeTypesOfKey(xkb, code, 1, XkbGroup1Mask, types, &changes);
-            if (KeySym* syms = XkbResizeKeySyms(xkb, code, shifted ? 2 : 1)) {
-                syms[0] = plain ? KeySym(keysymFor(*plain)) : NoSymbol;
-                if (shifted)
-                    syms[1] = keysymFor(*shifted);
-            }
-        }
-        std::memset(&changes, 0, sizeof changes);
-        changes.changed = XkbKeySymsMask;
-        changes.first_key_sym = KeyCode(codes.front());
-        changes.num_key_syms = codes.back() - codes.front() + 1;
-        handlePending();
-        const unsigned long noticesBefore = m_mapNotices;
-        XkbChangeMap(m_dpy, xkb, &changes);
-        XkbFreeKeyboard(xkb, 0, True);
-        m_mapChanged = true;
-        waitForMappingNotice(noticesBefore);
-    }
-
-    /// The server tells every client of a map change as it makes it; once our own notice is
-    /// here, the others' are on their way ahead of any key we send from now on.
-    void waitForMappingNotice(unsigned long noticesBefore) {
-        XSync(m_dpy, False);
-        const auto deadline = Clock::now() + kMappingNotifyTimeout;
-        for (;;) {
-            handlePending();
-            if (m_mapNotices != noticesBefore)
-                return;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left <= 0ms)
-                return;
-            pollfd pfd{ConnectionNumber(m_dpy), POLLIN, 0};
-            poll(&pfd, 1, int(left.count()));
-        }
-    }
-
-    void restoreMap() {
-        if (!m_mapChanged)
-            return;
-        m_spare.clear();
-        writeSpareCodes();
-        m_mapChanged = false;
-        XSync(m_dpy, False);
-    }
-
     /// Lets go of what would change a character: waits for held modifier keys to be released,
     /// and unlocks Caps Lock (and any other lock but Num Lock) and the layout group until the
     /// text is typed.
@@ -558,12 +651,19 @@ private:
     /// keys while the server works through the next one, so neither waits for the other.
     void send(const std::vector<Stroke>& strokes) {
         bool shiftDown = false;
+        int group = 0;
         long previous = 0;
         for (std::size_t i = 0; i < strokes.size(); ++i) {
             const Stroke& s = strokes[i];
             if (s.shift != shiftDown && m_shiftCode) {
                 XTestFakeKeyEvent(m_dpy, m_shiftCode, s.shift ? True : False, CurrentTime);
                 shiftDown = s.shift;
+            }
+            if (s.group != group) {
+                // The group goes with each key event to the client, which reads the key in the
+                // group of its own event however late it reads it.
+                XkbLockGroup(m_dpy, XkbUseCoreKbd, unsigned(s.group));
+                group = s.group;
             }
             XTestFakeKeyEvent(m_dpy, s.code, True, CurrentTime);
             XTestFakeKeyEvent(m_dpy, s.code, False, CurrentTime);
@@ -576,56 +676,334 @@ private:
         }
         if (shiftDown)
             XTestFakeKeyEvent(m_dpy, m_shiftCode, False, CurrentTime);
+        if (group)
+            XkbLockGroup(m_dpy, XkbUseCoreKbd, 0);
         XFlush(m_dpy);
     }
 
-    /// Types the characters; a line feed stands for Enter.
+    /// Types the characters; a line feed stands for Enter. A text that cannot be typed whole
+    /// is not typed at all, and deliveryProblem() says why.
     void type(const std::u32string& text) {
-        if (text.empty() || !open())
+        if (text.empty() || m_problem || !open())
             return;
-        const KeyMap map = keyMap();
-        findSpareCodes(map);
-        const auto index = strokesOnMap(map);
-        const auto returnKey = index.find(XK_Return);
+        const bool ownTurn = !m_turn;
+        if (ownTurn && !takeTurn())
+            return;
+        typeInTurn(text);
+        if (ownTurn)
+            releaseTurn();
+    }
+
+    void typeInTurn(const std::u32string& text) {
+        std::unordered_map<KeySym, Stroke> index;
+        std::u32string missing;
         const auto onMap = [&](char32_t c) {
             return c == U'\n' || index.count(keysymFor(c)) > 0;
         };
-        const KeyboardState saved = clearKeyboardState();
-        for (const std::u32string& piece : splitForSpareKeys(text, onMap, m_spare.capacity())) {
-            const std::u32string missing = missingCharacters(piece, onMap);
-            std::vector<int> wasBound;
-            for (int code : m_spare.codes())
-                if (m_spare.charOn(code, 0) || m_spare.charOn(code, 1))
-                    wasBound.push_back(code);
-            const std::vector<int> changed = m_spare.bind(missing);
-            if (!changed.empty()) {
-                const bool rebinds = std::any_of(changed.begin(), changed.end(), [&](int c) {
-                    return std::find(wasBound.begin(), wasBound.end(), c) != wasBound.end();
-                });
-                if (rebinds) {
-                    XSync(m_dpy, False);
-                    std::this_thread::sleep_until(m_lastKeysSent + kRebindSettle);
-                }
-                writeSpareCodes();
+        const auto missingNow = [&] {
+            index = strokesOnMap(keyMap());
+            missing = missingCharacters(text, onMap);
+            return missing;
+        };
+        const auto deadline = Clock::now() + kReadDelay + 1s;
+        for (;;) {
+            const SpareSlots::Outcome outcome = syncKeys(missingNow, /*putBack=*/false);
+            if (outcome == SpareSlots::Outcome::Bound)
+                break;
+            if (outcome == SpareSlots::Outcome::TooMany || Clock::now() >= deadline) {
+                m_problem = outcome == SpareSlots::Outcome::TooMany
+                                ? tooManyProblem(missing)
+                                : "Nothing was typed: the keys for " + shown(missing) +
+                                      " were still being read; press again.";
+                return;
             }
-            std::vector<Stroke> strokes;
-            strokes.reserve(piece.size());
-            for (char32_t c : piece) {
-                if (c == U'\n') {
-                    if (returnKey != index.end())
-                        strokes.push_back(returnKey->second);
-                } else if (const auto it = index.find(keysymFor(c)); it != index.end()) {
-                    strokes.push_back(it->second);
-                } else if (const auto key = m_spare.keyFor(c)) {
-                    strokes.push_back({KeyCode(key->code), key->level == 1});
-                }
-                // else: the server has no spare code at all; the character cannot be typed
+            // Keys typed with a little while ago are still on their way to a client that reads
+            // late; rebinding them now would change what it reads.
+            while (Clock::now() < std::min(m_slots.waitUntil(), deadline)) {
+                handlePending();
+                if (whileWaiting)
+                    whileWaiting();
+                std::this_thread::sleep_for(1ms);
             }
-            send(strokes);
-            m_lastKeysSent = Clock::now();
         }
+        if (!m_refused.empty()) {
+            m_problem = "Nothing was typed: this X server did not take " + shown(m_refused) +
+                        " onto its keyboard map, so the phrase could not be typed whole.";
+            return;
+        }
+        const auto returnKey = index.find(XK_Return);
+        std::vector<Stroke> strokes;
+        strokes.reserve(text.size());
+        for (char32_t c : text) {
+            if (c == U'\n') {
+                if (returnKey != index.end())
+                    strokes.push_back(returnKey->second);
+            } else if (const auto it = index.find(keysymFor(c)); it != index.end()) {
+                strokes.push_back(it->second);
+            } else if (const auto key = m_slots.keyFor(c)) {
+                strokes.push_back({KeyCode(key->code), key->level == 1, key->group});
+            } else {
+                m_problem = "Nothing was typed: " + shown(std::u32string(1, c)) +
+                            " has no key on this display.";
+                return;
+            }
+        }
+        const KeyboardState saved = clearKeyboardState();
+        send(strokes);
         restoreKeyboardState(saved);
         XFlush(m_dpy);
+        m_slots.typed(missing, Clock::now());
+    }
+
+    std::string tooManyProblem(const std::u32string& missing) const {
+        return "Nothing was typed: the phrase has " + std::to_string(missing.size()) +
+               " characters that are not on the keyboard, more than the free keys of this "
+               "display can take at once (" +
+               std::to_string(m_slots.capacity(m_freeCodes)) + ").";
+    }
+
+    /// Takes the display's turn to deliver, waiting while another panel has it. The turn is a
+    /// selection: test and set under a server grab, and gone with its owner's connection.
+    bool takeTurn() {
+        const auto deadline = Clock::now() + kTurnTimeout;
+        for (;;) {
+            XGrabServer(m_dpy);
+            const bool free = XGetSelectionOwner(m_dpy, m_turnAtom) == None;
+            if (free)
+                XSetSelectionOwner(m_dpy, m_turnAtom, m_marker, CurrentTime);
+            XUngrabServer(m_dpy);
+            if (free && XGetSelectionOwner(m_dpy, m_turnAtom) == m_marker) {
+                m_turn = true;
+                return true;
+            }
+            if (Clock::now() >= deadline) {
+                m_problem = "Nothing was typed: another panel on this display kept typing for "
+                            "over " +
+                            std::to_string(kTurnTimeout / 1s) + " s.";
+                return false;
+            }
+            handlePending();
+            if (whileWaiting)
+                whileWaiting();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    void releaseTurn() {
+        if (!m_turn)
+            return;
+        if (XGetSelectionOwner(m_dpy, m_turnAtom) == m_marker)
+            XSetSelectionOwner(m_dpy, m_turnAtom, None, CurrentTime);
+        XFlush(m_dpy);
+        m_turn = false;
+    }
+
+    std::vector<LedgerEntry> readLedger() {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<LedgerEntry> out;
+        if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), m_ledgerAtom, 0, 1 << 20, False,
+                               XA_STRING, &type, &format, &n, &after, &data) == Success &&
+            data && format == 8)
+            out = parseLedger(std::string_view(reinterpret_cast<const char*>(data), n));
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    void writeLedger(const std::vector<LedgerEntry>& entries) {
+        const Window root = DefaultRootWindow(m_dpy);
+        if (entries.empty()) {
+            XDeleteProperty(m_dpy, root, m_ledgerAtom);
+            return;
+        }
+        const std::string text = formatLedger(entries);
+        XChangeProperty(m_dpy, root, m_ledgerAtom, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    }
+
+    /// Brings this panel's spare codes, the display's ledger and the keyboard map into line, in
+    /// one server grab so that no other panel reads or changes them meanwhile: puts back the
+    /// codes of panels that are gone (when they still carry what those panels bound), lets go
+    /// of codes of ours that someone else has bound since, and then binds the characters
+    /// `missing()` names (or, with `putBack`, puts all of ours back).
+    template <typename Missing>
+    SpareSlots::Outcome syncKeys(const Missing& missing, bool putBack) {
+        m_refused.clear();
+        XGrabServer(m_dpy);
+        XkbDescPtr xkb = XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb) {
+            XUngrabServer(m_dpy);
+            XFlush(m_dpy);
+            return SpareSlots::Outcome::TooMany;
+        }
+        std::map<int, std::vector<std::uint32_t>> writes;
+        const std::vector<LedgerEntry> ledger = readLedger();
+        std::vector<LedgerEntry> kept;
+        std::map<std::uint32_t, bool> alive;
+        for (const LedgerEntry& e : ledger) {
+            if (e.owner == m_ownerAtom)
+                continue; // ours are written anew from what we hold
+            auto it = alive.find(e.owner);
+            if (it == alive.end())
+                it = alive.emplace(e.owner, XGetSelectionOwner(m_dpy, Atom(e.owner)) != None)
+                         .first;
+            if (it->second)
+                kept.push_back(e);
+            else if (carries(symsOn(xkb, e.code), e.syms))
+                writes[e.code] = {};
+        }
+        for (int code : std::vector<int>(m_slots.codes()))
+            if (!carries(symsOn(xkb, code), m_written[code])) {
+                m_slots.dropCode(code);
+                m_written.erase(code);
+            }
+        m_ledgerCodes.clear();
+        for (const LedgerEntry& e : kept)
+            m_ledgerCodes.push_back(e.code);
+        for (const auto& [code, syms] : writes)
+            m_ledgerCodes.push_back(code);
+
+        SpareSlots::Outcome outcome = SpareSlots::Outcome::Bound;
+        if (putBack) {
+            m_slots.freeAll();
+        } else if constexpr (!std::is_same_v<Missing, std::nullptr_t>) {
+            // Free: codes with no symbol that no panel holds, the highest first, where other
+            // programs that bind keys look last.
+            std::vector<int> freeCodes;
+            for (int code = xkb->max_key_code; code >= xkb->min_key_code; --code)
+                if (symsOn(xkb, code).empty() && !isSpare(code))
+                    freeCodes.push_back(code);
+            m_freeCodes = freeCodes.size();
+            const std::u32string chars = missing();
+            if (!chars.empty())
+                outcome = m_slots.bind(chars, freeCodes, Clock::now());
+        }
+        for (int code : m_slots.dirty())
+            writes[code] = m_slots.symsOf(code);
+        XkbFreeKeyboard(xkb, 0, True);
+
+        handlePending();
+        const unsigned long noticesBefore = m_mapNotices;
+        if (!writes.empty()) {
+            writeCodes(writes);
+            // What did not take is left out; a text that needs it is not typed.
+            if (XkbDescPtr now =
+                    XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
+                for (const auto& [code, syms] : writes)
+                    if (!carries(symsOn(now, code), syms) &&
+                        std::find(m_slots.codes().begin(), m_slots.codes().end(), code) !=
+                            m_slots.codes().end()) {
+                        for (std::uint32_t sym : syms)
+                            if (sym)
+                                m_refused += sym >= 0x01000000u ? char32_t(sym - 0x01000000u)
+                                                                : char32_t(sym);
+                        m_slots.dropCode(code);
+                    }
+                XkbFreeKeyboard(now, 0, True);
+            }
+        }
+        m_slots.markWritten();
+        std::vector<LedgerEntry> entries = kept;
+        m_written.clear();
+        for (int code : m_slots.codes()) {
+            const std::vector<std::uint32_t> syms = m_slots.symsOf(code);
+            m_written[code] = syms;
+            if (!syms.empty())
+                entries.push_back({std::uint32_t(m_ownerAtom), code, syms});
+        }
+        if (entries != ledger)
+            writeLedger(entries);
+        XUngrabServer(m_dpy);
+        if (!writes.empty())
+            waitForMappingNotice(noticesBefore);
+        else
+            XFlush(m_dpy);
+        return outcome;
+    }
+
+    /// Writes the symbols of these codes (two a group, none to empty a code). The spare codes
+    /// lie scattered between ordinary keys, and the core request would recompute the XKB types
+    /// of every key in its range; the XKB request sends the keys in between back exactly as
+    /// the server has them, in one change. A server whose keyboards do not share one set of
+    /// key types (Xwayland: each device has its own map, and the request must fit every one)
+    /// refuses it; there the core request goes, one for each stretch of consecutive codes.
+    /// Returns whether the server took the requests.
+    bool writeCodes(const std::map<int, std::vector<std::uint32_t>>& writes) {
+        XkbDescPtr xkb = XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!xkb)
+            return false;
+        XkbMapChangesRec changes{};
+        for (const auto& [code, syms] : writes) {
+            const int groups = int(syms.size()) / SpareSlots::kLevels;
+            int types[XkbNumKbdGroups] = {XkbTwoLevelIndex, XkbTwoLevelIndex, XkbTwoLevelIndex,
+                                          XkbTwoLevelIndex};
+            // Emptied first: changing the width of a key that has symbols would make Xlib look
+            // at key actions, which we do not fetch.
+            XkbChangeTypesOfKey(xkb, code, 0, XkbAllGroupsMask, types, &changes);
+            if (groups == 0)
+                continue;
+            XkbChangeTypesOfKey(xkb, code, groups, XkbAllGroupsMask, types, &changes);
+            if (KeySym* out = XkbResizeKeySyms(xkb, code, int(syms.size())))
+                for (std::size_t i = 0; i < syms.size(); ++i)
+                    out[i] = syms[i];
+        }
+        bool ok = false;
+        if (!m_coreWrites) {
+            std::memset(&changes, 0, sizeof changes);
+            changes.changed = XkbKeySymsMask;
+            changes.first_key_sym = KeyCode(writes.begin()->first);
+            changes.num_key_syms = writes.rbegin()->first - writes.begin()->first + 1;
+            const unsigned long serial = NextRequest(m_dpy);
+            XkbChangeMap(m_dpy, xkb, &changes);
+            XSync(m_dpy, False);
+            ok = g_lastErrorSerial < serial;
+            m_coreWrites = !ok;
+        }
+        if (m_coreWrites) {
+            // Each stretch of consecutive codes in one core request; the server derives each
+            // device's XKB types from the symbols.
+            const unsigned long serial = NextRequest(m_dpy);
+            for (auto it = writes.begin(); it != writes.end();) {
+                auto last = it;
+                while (std::next(last) != writes.end() && std::next(last)->first == last->first + 1)
+                    ++last;
+                std::size_t width = 1;
+                for (auto k = it; k != std::next(last); ++k)
+                    width = std::max(width, k->second.size());
+                std::vector<KeySym> syms;
+                for (auto k = it; k != std::next(last); ++k)
+                    for (std::size_t i = 0; i < width; ++i)
+                        syms.push_back(i < k->second.size() ? KeySym(k->second[i]) : NoSymbol);
+                XChangeKeyboardMapping(m_dpy, it->first, int(width), syms.data(),
+                                       last->first - it->first + 1);
+                it = std::next(last);
+            }
+            XSync(m_dpy, False);
+            ok = g_lastErrorSerial < serial;
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+        return ok;
+    }
+
+    /// The server tells every client of a map change as it makes it; once our own notice is
+    /// here, the others' are on their way ahead of any key we send from now on.
+    void waitForMappingNotice(unsigned long noticesBefore) {
+        XSync(m_dpy, False);
+        const auto deadline = Clock::now() + kMappingNotifyTimeout;
+        for (;;) {
+            handlePending();
+            if (m_mapNotices != noticesBefore)
+                return;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left <= 0ms)
+                return;
+            pollfd pfd{ConnectionNumber(m_dpy), POLLIN, 0};
+            poll(&pfd, 1, int(left.count()));
+        }
     }
 
     std::string m_name;
@@ -640,11 +1018,20 @@ private:
     unsigned m_numLockMask = 0;
     KeyCode m_shiftCode = 0;
     unsigned long m_mapNotices = 0;
-    SpareKeys m_spare;
-    bool m_mapChanged = false;
-    Clock::time_point m_lastKeysSent{};
+
+    Atom m_ownerAtom = None, m_turnAtom = None, m_ledgerAtom = None;
+    bool m_turn = false, m_turnOfHold = false;
+    SpareSlots m_slots{kReadDelay};
+    std::map<int, std::vector<std::uint32_t>> m_written; // what our codes carry, as written
+    std::vector<int> m_ledgerCodes; // other panels' codes, and those being put back
+    std::size_t m_freeCodes = 0;
+    bool m_coreWrites = false;
+    std::u32string m_refused; // characters the server did not take at the last write
+    std::optional<std::string> m_problem;
 
     PixelPoint m_target;
+    Window m_panelWindow = None; // the panel's own, as the focus questions name it
+    int m_clicksAgain = 0;
     bool m_holding = false;
     bool m_leftDownInHold = false;
     std::vector<PixelPoint> m_pressed;

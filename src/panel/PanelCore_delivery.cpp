@@ -87,9 +87,15 @@ void PanelCore::deliverOnce(const std::string& phrase, int repeat) {
     // panel's buttons once this delivery is done, and so wait their turn.
     m_desktop.holdPointer();
     retmouse();
-    if (focusTakenByInputLine()) {
+    // The desktop may find it cannot type now (another program's turn on the display), or
+    // cannot type this text whole; then nothing of it is typed, and the user is told why.
+    if (const auto problem = m_desktop.deliveryProblem()) {
+        showMessage(*problem);
+    } else if (focusTakenByInputLine()) {
         m_desktop.typeLines(phrase, repeat);
         m_desktop.waitProcessed();
+        if (const auto typedNothing = m_desktop.deliveryProblem())
+            showMessage(*typedNothing);
     } else {
         showMessage(kFocusNotTaken);
     }

@@ -2,6 +2,7 @@
 // The X11 backend against a real server and a real client: an xterm that writes what it is
 // typed into a file.
 #include "X11Desktop.h"
+#include "Utf8Text.h"
 #include "XSession.h"
 
 #include <QFile>
@@ -187,6 +188,27 @@ TEST_F(X11DesktopTest, ThirtySixMissingCharactersInALongPhraseTakeOneMapChange) 
     changesBefore = mapChanges();
     EXPECT_EQ(typeLines({text}), text + "\n");
     EXPECT_EQ(mapChanges() - changesBefore, oneChange);
+}
+
+TEST_F(X11DesktopTest, APhraseThatCannotBeTypedWholeIsNotTypedAtAllAndSaysWhy) {
+    const std::vector<KeySym> before = keyMap();
+    // More distinct characters than the spare codes of the server's map can hold at once.
+    std::string many = "CJK ";
+    for (char32_t i = 0; i < 160; ++i)
+        appendUtf8(many, U'\u4E00' + i);
+    desktop->typeLines(many, 1);
+    desktop->waitProcessed();
+    ASSERT_TRUE(desktop->deliveryProblem().has_value());
+    EXPECT_NE(desktop->deliveryProblem()->find("160 characters"), std::string::npos)
+        << *desktop->deliveryProblem();
+    // The next delivery starts afresh; the client got only its line.
+    ASSERT_TRUE(desktop->holdPointer());
+    EXPECT_FALSE(desktop->deliveryProblem().has_value());
+    desktop->releasePointer();
+    desktop->setCursorPos({200, 60}); // back over the xterm, where the keys go
+    EXPECT_EQ(typeLines({"Gruß"}), "Gruß\n");
+    desktop.reset();
+    EXPECT_EQ(keyMap(), before);
 }
 
 TEST_F(X11DesktopTest, PressesDuringTheHoldReachNoWindowAndAreHandedBack) {

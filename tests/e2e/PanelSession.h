@@ -25,7 +25,8 @@ public:
     /// saved position from another run moves it). Returns an error text, empty on success.
     QString start(const QString& pultPath, const QStringList& pultArgs) {
         QString error;
-        if (!x.start(1280, 1024, /*windowManager=*/true, &error))
+        // A server the test started itself (Xwayland, say) is used as it is.
+        if (x.display().isEmpty() && !x.start(1280, 1024, /*windowManager=*/true, &error))
             return error;
         const QString copy = copyProgram(pultPath, dir.path());
         if (copy.isEmpty())

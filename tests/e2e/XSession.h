@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -38,30 +40,41 @@ public:
                                 QStringLiteral("%1x%2x24").arg(width).arg(height),
                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                                /*withDisplay=*/false);
-        QByteArray number;
-        const bool up = waitFor(
-            [&] {
-                number += xvfb.readAllStandardOutput();
-                return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
-            },
-            20000);
-        if (!up || !number.contains('\n')) {
-            *error = QStringLiteral("Xvfb did not start: ") + xvfb.readAllStandardError();
+        return startedServer(xvfb, windowManager, error);
+    }
+
+    /// Starts a headless weston with an output of that size and, as this session's X server,
+    /// a rootful Xwayland on it (the X server of a Wayland desktop), and openbox when asked.
+    bool startXwayland(int width, int height, bool windowManager, QString* error) {
+        if (!m_waylandDir.isValid()) {
+            *error = QStringLiteral("no temporary folder");
             return false;
         }
-        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (!windowManager)
-            return true;
-        spawn(QStringLiteral("openbox"), {});
-        // openbox is in charge once it has announced itself on the root window.
-        if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                      .contains(QStringLiteral("window id")); },
-                     20000)) {
-            *error = QStringLiteral("openbox did not start");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_waylandDir.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QString socket = QStringLiteral("pult-xwayland");
+        QProcess& weston = spawn(QStringLiteral("weston"),
+                                 {QStringLiteral("--backend=headless-backend.so"),
+                                  QStringLiteral("--socket=") + socket,
+                                  QStringLiteral("--idle-time=0"),
+                                  QStringLiteral("--width=%1").arg(width),
+                                  QStringLiteral("--height=%1").arg(height)},
+                                 /*withDisplay=*/false, &env);
+        if (!waitFor([&] { return QFile::exists(m_waylandDir.filePath(socket)) ||
+                                  weston.state() == QProcess::NotRunning; },
+                     20000) ||
+            weston.state() == QProcess::NotRunning) {
+            *error = QStringLiteral("weston did not start");
             return false;
         }
-        return true;
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+        QProcess& xwayland =
+            spawn(QStringLiteral("Xwayland"),
+                  {QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QStringLiteral("1")},
+                  /*withDisplay=*/false, &env);
+        return startedServer(xwayland, windowManager, error);
     }
 
     QString display() const { return m_display; }
@@ -76,11 +89,14 @@ public:
     }
 
     /// Starts a program on this display; it is stopped with the session.
-    QProcess& spawn(const QString& program, const QStringList& args, bool withDisplay = true) {
+    QProcess& spawn(const QString& program, const QStringList& args, bool withDisplay = true,
+                    const QProcessEnvironment* env = nullptr) {
         auto p = std::make_unique<QProcess>();
         p->setProgram(program);
         p->setArguments(args);
-        if (withDisplay)
+        if (env)
+            p->setProcessEnvironment(*env);
+        else if (withDisplay)
             p->setProcessEnvironment(environment());
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -173,6 +189,36 @@ public:
     }
 
 private:
+    /// Waits for the server started as `server` to name its display, then starts openbox.
+    bool startedServer(QProcess& server, bool windowManager, QString* error) {
+        QByteArray number;
+        const bool up = waitFor(
+            [&] {
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (!up || !number.contains('\n')) {
+            *error = server.program() + QStringLiteral(" did not start: ") +
+                     server.readAllStandardError();
+            return false;
+        }
+        m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        if (!windowManager)
+            return true;
+        spawn(QStringLiteral("openbox"), {});
+        // openbox is in charge once it has announced itself on the root window.
+        if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                      .contains(QStringLiteral("window id")); },
+                     20000)) {
+            *error = QStringLiteral("openbox did not start");
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_waylandDir;
     QString m_display;
     std::list<std::unique_ptr<QProcess>> m_processes;
 };

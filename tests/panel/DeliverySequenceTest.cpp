@@ -239,6 +239,26 @@ TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
     EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
 }
 
+TEST_F(DeliverySequence, WhatTheDesktopCannotTypeIsNotTypedAndTheUserIsTold) {
+    // Another program has the display's turn: no click, no keys, the pointer back, and why.
+    desktop.problemWhenHeld = "Nothing was typed: another panel is typing on this display.";
+    press("Command26");
+    EXPECT_EQ(desktop.ops, (Ops{"hold", "cursorPos", "setCursorPos 300,40", "release"}));
+    EXPECT_EQ(core.message(), *desktop.problemWhenHeld);
+    EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
+    EXPECT_EQ(h.view.focus, "Command19");
+
+    // A text the desktop cannot type whole is typed not at all, and said.
+    desktop.problemWhenHeld.reset();
+    desktop.problemWhenTyped = "Nothing was typed: the phrase needs more keys than are free.";
+    desktop.ops.clear();
+    press("Command27");
+    EXPECT_EQ(count("refused " + std::string(kTof) + " x1"), 1);
+    EXPECT_EQ(core.message(), *desktop.problemWhenTyped);
+    EXPECT_EQ(desktop.ops.back(), "release");
+    EXPECT_FALSE(core.delivering());
+}
+
 TEST(NoDelivery, ADesktopThatCannotDeliverIsSaidAtStartAndAtEachPressAndPreviewsStillWork) {
     struct Preview final : Desktop {
         bool canDeliver() const override { return false; }

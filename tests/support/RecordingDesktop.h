@@ -4,6 +4,7 @@
 #include "Desktop.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     /// The presses the next releasePointer() hands back, as if made while the pointer was held.
     std::vector<PixelPoint> held;
     std::function<void(const std::string&)> onOp;
+    /// What deliveryProblem() says once the pointer is held, and once the lines are typed.
+    std::optional<std::string> problemWhenHeld, problemWhenTyped;
 
     PixelPoint cursorPos() override {
         record("cursorPos");
@@ -36,6 +39,11 @@ public:
     void typeText(std::string_view utf8) override { record("type " + std::string(utf8)); }
     void pressEnter() override { record("enter"); }
     void typeLines(std::string_view utf8, int times) override {
+        if (problemWhenTyped) {
+            m_problem = problemWhenTyped;
+            record("refused " + std::string(utf8) + " x" + std::to_string(times));
+            return;
+        }
         record("lines " + std::string(utf8) + " x" + std::to_string(times));
     }
     void waitProcessed() override { record("waitProcessed"); }
@@ -54,15 +62,18 @@ public:
         return false;
     }
     bool holdPointer() override {
+        m_problem = problemWhenHeld;
         record("hold");
         return true;
     }
+    std::optional<std::string> deliveryProblem() const override { return m_problem; }
     std::vector<PixelPoint> releasePointer() override {
         record("release");
         return std::exchange(held, {});
     }
 
 private:
+    std::optional<std::string> m_problem;
     void record(std::string op) {
         ops.push_back(std::move(op));
         if (onOp)
