@@ -749,10 +749,16 @@ private:
             }
         }
         const KeyboardState saved = clearKeyboardState();
+        const Window focus = focusWindow();
         send(strokes);
         restoreKeyboardState(saved);
         XFlush(m_dpy);
         m_slots.typed(missing, Clock::now());
+        // A press that reached the window manager in the moment of the click can have it move
+        // the focus after the focus was seen in the client; keys then go elsewhere.
+        if (focusWindow() != focus)
+            m_problem = "The keyboard focus left the input line while the phrase was typed; "
+                        "check that it arrived whole.";
     }
 
     std::string tooManyProblem(const std::u32string& missing) const {

@@ -294,11 +294,20 @@ void twoPanels(PanelSession& s) {
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
     };
-    // Each panel binds its own codes for ° and ß, on one map, one after the other.
+    // Each panel binds its own codes for ° and ß, on one map, one after the other. The second
+    // press comes while the first panel types: its hold hands the press on when it is done.
+    // (Pressed in the very moment of the first panel's click on the input line, it would
+    // reach the window manager, which moves the focus to the second panel; the click is made
+    // again then, unless the window manager gets to it only after the keys have started.)
+    KeyCounter keys(s.x.display());
+    ASSERT_TRUE(keys.ok());
     const QPoint onOther = centreOn(s, other.window, "Command10");
     const QPoint onFirst = s.centre("Command51");
+    const std::size_t before = keys.count();
     press(onOther);
-    QThread::msleep(5);
+    const QDeadlineTimer bound(20000);
+    while (keys.count() == before && !bound.hasExpired())
+        QThread::usleep(200);
     press(onFirst);
     XCloseDisplay(d);
     const std::string a = builtIn("Command10"), b = builtIn("Command51");
@@ -327,7 +336,7 @@ void usLayoutUnderXwayland(PanelSession& s) {
 const Case kCases[] = {
     {"LateReaderOfTwoHundredMissingCharacters", false, lateReader},
     {"KilledPanelThenAFreshOne", false, killedThenFresh},
-    {"TwoPanelsPressedFiveMillisecondsApart", false, twoPanels},
+    {"TwoPanelsOneAfterTheOther", false, twoPanels},
     {"UsLayoutUnderXwayland", true, usLayoutUnderXwayland},
 };
 
