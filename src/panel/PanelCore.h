@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AirportWeather.h"
+#include "DeliveryQueue.h"
 #include "Desktop.h"
 #include "MetarFields.h"
 #include "MetarSource.h"
@@ -123,7 +124,7 @@ public:
     void Timer3_Timer();
     void Command32_Click();
     void Command34_Click();
-    bool delivering() const { return m_delivering; }
+    bool delivering() const { return m_queue.running(); }
 
     // Placement (PanelCore_placement.cpp).
     void laden();
@@ -186,12 +187,7 @@ private:
     std::array<std::string, 3> m_failures; ///< of each airport's last transfer; empty after a report
 
     // Delivery.
-    struct Request {
-        std::string phrase;
-        int repeat = 1;
-    };
-    std::vector<Request> m_waiting; ///< presses that came during a delivery, in order
-    bool m_delivering = false;
+    DeliveryQueue m_queue; ///< presses that come during a delivery wait here, in order
     bool m_swallowKeys = false;
     PanelClock::TimerId m_swallowOff = 0;
     unsigned m_panelPresses = 0;

@@ -53,23 +53,16 @@ bool contains(const PixelRect& r, int x, int y) {
 void PanelCore::deliver(const std::string& phrase, int repeat) {
     // A press that comes while a delivery runs is delivered after it, in order; started inside
     // it, it would take the pointer's place at the input line as the place to return to.
-    if (m_delivering) {
-        m_waiting.push_back({phrase, repeat});
+    std::optional<DeliveryRequest> request = m_queue.offer({phrase, repeat});
+    if (!request)
         return;
-    }
-    m_delivering = true;
     m_swallowKeys = true;
     if (m_swallowOff)
         m_clock.cancel(std::exchange(m_swallowOff, 0));
-    Request request{phrase, repeat};
-    for (;;) {
-        deliverOnce(request.phrase, request.repeat);
-        if (m_waiting.empty())
-            break;
-        request = std::move(m_waiting.front());
-        m_waiting.erase(m_waiting.begin());
+    while (request) {
+        deliverOnce(request->phrase, request->repeat);
+        request = m_queue.next();
     }
-    m_delivering = false;
     m_swallowOff = m_clock.after(kSwallowAfterMs, [this] {
         m_swallowOff = 0;
         m_swallowKeys = false;

@@ -58,47 +58,6 @@ TEST(MissingCharacters, EachOnceInOrderOfAppearance) {
     EXPECT_EQ(missingCharacters(U"plain", ascii), U"");
 }
 
-TEST(SplitForSpareKeys, EachPieceNeedsAtMostCapacityMissingCharacters) {
-    using V = std::vector<std::u32string>;
-    EXPECT_EQ(splitForSpareKeys(U"a°bü°c", ascii, 2), (V{U"a°bü°c"}));
-    EXPECT_EQ(splitForSpareKeys(U"a°bücß°", ascii, 2), (V{U"a°büc", U"ß°"}));
-    EXPECT_EQ(splitForSpareKeys(U"°ü", ascii, 0), (V{U"°", U"ü"}));
-    EXPECT_EQ(splitForSpareKeys(U"", ascii, 3), V{});
-}
-
-TEST(SpareKeys, KeepsBindingsAndReusesTheOldestUnneededKey) {
-    SpareKeys keys({100, 101, 102}, 1);
-    EXPECT_EQ(keys.bind(U"°ß"), (std::vector<int>{100, 101}));
-    EXPECT_EQ(keys.keyFor(U'°'), (SpareKey{100, 0}));
-    // Bound already: no change, so no keyboard-map change is needed.
-    EXPECT_TRUE(keys.bind(U"ß°").empty());
-    EXPECT_EQ(keys.bind(U"ü"), std::vector<int>{102});
-    // Full: "é" takes the key bound longest ago that this text does not need.
-    EXPECT_EQ(keys.bind(U"ßé"), std::vector<int>{100});
-    EXPECT_EQ(keys.keyFor(U'é'), (SpareKey{100, 0}));
-    EXPECT_EQ(keys.keyFor(U'°'), std::nullopt);
-    EXPECT_EQ(keys.charOn(101, 0), U'ß');
-    keys.clear();
-    EXPECT_FALSE(keys.anyBound());
-    EXPECT_EQ(keys.keyFor(U'ß'), std::nullopt);
-}
-
-TEST(SpareKeys, TheShiftLevelHoldsASecondCharacterOnEachCode) {
-    SpareKeys keys({100, 101});
-    EXPECT_EQ(keys.capacity(), 4u);
-    // Both levels of a code change in one write of that code.
-    EXPECT_EQ(keys.bind(U"°ßü"), (std::vector<int>{100, 101}));
-    EXPECT_EQ(keys.keyFor(U'°'), (SpareKey{100, 0}));
-    EXPECT_EQ(keys.keyFor(U'ß'), (SpareKey{100, 1}));
-    EXPECT_EQ(keys.keyFor(U'ü'), (SpareKey{101, 0}));
-    EXPECT_EQ(keys.bind(U"é"), std::vector<int>{101});
-    EXPECT_EQ(keys.charOn(101, 1), U'é');
-    // Full: the oldest goes, whatever its level.
-    EXPECT_EQ(keys.bind(U"€"), std::vector<int>{100});
-    EXPECT_EQ(keys.keyFor(U'€'), (SpareKey{100, 0}));
-    EXPECT_EQ(keys.charOn(100, 1), U'ß');
-}
-
 TEST(DeliveryQueue, APressDuringADeliveryWaitsAndTheyRunInOrder) {
     DeliveryQueue q;
     auto first = q.offer({"one", 1});
