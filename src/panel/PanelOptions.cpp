@@ -13,28 +13,30 @@
 
 namespace {
 
-struct OptionSpec {
-    std::string_view name;  ///< without the dashes
-    std::string_view value; ///< the value's name in the help; empty for a flag
-};
-
-constexpr OptionSpec kMetarUrl{"metar-url", "TEMPLATE"};
-constexpr OptionSpec kMetarTimeout{"metar-timeout", "SECONDS"};
-constexpr OptionSpec kProfile{"profile", "FILE"};
-constexpr OptionSpec kPrintProfile{"print-profile", ""};
-constexpr OptionSpec kCheckProfile{"check-profile", "FILE"};
-constexpr OptionSpec kHelp{"help", ""};
-constexpr OptionSpec kHelpAll{"help-all", ""};
-constexpr OptionSpec kVersion{"version", ""};
-constexpr OptionSpec kOptions[] = {kMetarUrl,     kMetarTimeout, kProfile, kPrintProfile,
-                                   kCheckProfile, kHelp,         kHelpAll, kVersion};
-
 /// The command line as read: each option's last value, and the rest.
 struct ReadArgs {
     std::optional<std::string> metarUrl, metarTimeout, profile, checkProfile;
     bool printProfile = false, help = false, helpAll = false, version = false;
     std::vector<std::string> positional;
     std::string error;
+};
+
+/// One option: its name without the dashes, and where its value or its presence goes.
+struct OptionSpec {
+    std::string_view name;
+    std::optional<std::string> ReadArgs::*value = nullptr; ///< for an option with a value
+    bool ReadArgs::*flag = nullptr;                        ///< for a flag
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"metar-url", &ReadArgs::metarUrl},
+    {"metar-timeout", &ReadArgs::metarTimeout},
+    {"profile", &ReadArgs::profile},
+    {"check-profile", &ReadArgs::checkProfile},
+    {"print-profile", nullptr, &ReadArgs::printProfile},
+    {"help", nullptr, &ReadArgs::help},
+    {"help-all", nullptr, &ReadArgs::helpAll},
+    {"version", nullptr, &ReadArgs::version},
 };
 
 ReadArgs readArgs(const std::vector<std::string>& args, const OptionContext& context) {
@@ -80,12 +82,11 @@ ReadArgs readArgs(const std::vector<std::string>& args, const OptionContext& con
             r.error = "unknown option '--" + std::string(name) + "'";
             return r;
         }
-        std::optional<std::string> value;
-        if (!spec->value.empty()) {
+        if (spec->value) {
             if (eq != std::string_view::npos) {
-                value = std::string(body.substr(eq + 1));
+                r.*spec->value = std::string(body.substr(eq + 1));
             } else if (i + 1 < args.size()) {
-                value = args[++i];
+                r.*spec->value = args[++i];
             } else {
                 r.error = "missing value after '--" + std::string(name) + "'";
                 return r;
@@ -93,23 +94,9 @@ ReadArgs readArgs(const std::vector<std::string>& args, const OptionContext& con
         } else if (eq != std::string_view::npos) {
             r.error = "'--" + std::string(name) + "' takes no value";
             return r;
+        } else {
+            r.*spec->flag = true;
         }
-        if (spec == &kOptions[0])
-            r.metarUrl = value;
-        else if (spec == &kOptions[1])
-            r.metarTimeout = value;
-        else if (spec == &kOptions[2])
-            r.profile = value;
-        else if (spec == &kOptions[3])
-            r.printProfile = true;
-        else if (spec == &kOptions[4])
-            r.checkProfile = value;
-        else if (spec == &kOptions[5])
-            r.help = true;
-        else if (spec == &kOptions[6])
-            r.helpAll = true;
-        else
-            r.version = true;
     }
     return r;
 }
