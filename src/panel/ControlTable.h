@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -59,6 +60,22 @@ const ControlSpec* findControl(std::string_view name);
 /// Twips to pixels: the panel's fixed 15 twips a pixel.
 constexpr int twipsToPixels(int twips) {
     return twips >= 0 ? (twips + 7) / 15 : -((-twips + 7) / 15);
+}
+
+/// A rectangle in pixels: on the screen, or within the window's client area.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+    bool contains(int px, int py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+
+/// Where a control of that place stands in the client area, in pixels; at least one pixel
+/// wide and high, so that a thin line still shows.
+constexpr PixelRect controlPixels(const TwipsRect& r) {
+    return {twipsToPixels(r.left), twipsToPixels(r.top), std::max(1, twipsToPixels(r.width)),
+            std::max(1, twipsToPixels(r.height))};
 }
 
 /// Client size of the window in twips: the width, and the three heights it takes at run time.

@@ -44,10 +44,6 @@ const char* const kFocusNotTaken =
     "Nothing was typed: the input line did not take the keyboard focus (point at it again "
     "with PC).";
 
-bool contains(const PixelRect& r, int x, int y) {
-    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
 } // namespace
 
 void PanelCore::deliver(const std::string& phrase, int repeat) {
@@ -105,15 +101,12 @@ void PanelCore::pressHeld(PixelPoint p) {
     const WindowPlace w = m_view.place();
     const int x = p.x - w.client.x;
     const int y = p.y - w.client.y;
-    if (!contains({0, 0, w.client.width, w.client.height}, x, y))
+    if (!PixelRect{0, 0, w.client.width, w.client.height}.contains(x, y))
         return;
     for (const ControlSpec& c : controlTable()) {
         if (c.kind != ControlKind::Button && c.kind != ControlKind::CheckBox)
             continue;
-        const PixelRect r{twipsToPixels(c.rect.left), twipsToPixels(c.rect.top),
-                          std::max(1, twipsToPixels(c.rect.width)),
-                          std::max(1, twipsToPixels(c.rect.height))};
-        if (isShown(c.name) && contains(r, x, y)) {
+        if (isShown(c.name) && controlPixels(c.rect).contains(x, y)) {
             m_view.click(c.name);
             return;
         }

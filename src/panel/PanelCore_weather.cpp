@@ -36,7 +36,7 @@ std::string shownText(std::string_view body, std::size_t limit = std::string::np
             continue;
         }
         const char32_t cp = c.codePoint;
-        const bool control = cp < 0x20 || (cp >= 0x7f && cp < 0xa0);
+        const bool control = isControlCharacter(cp);
         const bool space = (cp >= 0x09 && cp <= 0x0d) || cp == 0x1c || cp == 0x1d || cp == 0x1e ||
                            cp == 0x1f || cp == 0x85;
         if (!control) {

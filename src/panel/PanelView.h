@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ControlTable.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-/// A rectangle in screen pixels.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 /// Where the window stands: its outer frame and its client area in screen pixels, and the
 /// screens there are.

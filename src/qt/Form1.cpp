@@ -68,8 +68,8 @@ const QColor kStaleCaption(0xa8, 0x32, 0x2a);
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QRect pixels(const TwipsRect& r) {
-    return {twipsToPixels(r.left), twipsToPixels(r.top), std::max(1, twipsToPixels(r.width)),
-            std::max(1, twipsToPixels(r.height))};
+    const PixelRect p = controlPixels(r);
+    return {p.x, p.y, p.width, p.height};
 }
 
 /// The design font and its stand-ins, best first. The control table's places were drawn for
@@ -291,8 +291,8 @@ bool Form1::isChecked(std::string_view name) const {
 }
 
 void Form1::click(std::string_view name) {
-    auto* b = qobject_cast<QAbstractButton*>(control(name));
-    if (b && b->isVisible() && b->isEnabled())
+    // Which control a click may go to is the core's to say.
+    if (auto* b = qobject_cast<QAbstractButton*>(control(name)))
         b->click();
 }
 

@@ -131,7 +131,13 @@ TEST_F(X11DesktopTest, CharactersOffTheKeyboardMapArriveExactlyWithoutAnyDelay) 
 }
 
 TEST_F(X11DesktopTest, ControlCharactersAreNotTyped) {
-    EXPECT_EQ(typeLines({"QNH 10\n12\t!"}), "QNH 1012!\n");
+    // A line after it says when the client has read all there is: what was left out never comes.
+    for (const char* line : {"QNH 10\n12\t!", "end"}) {
+        desktop->typeText(line);
+        desktop->pressEnter();
+    }
+    desktop->waitProcessed();
+    EXPECT_EQ(typed("QNH 1012!\nend\n"), "QNH 1012!\nend\n");
 }
 
 TEST_F(X11DesktopTest, CapsLockAndAHeldShiftChangeNoLetter) {

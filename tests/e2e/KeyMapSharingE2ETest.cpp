@@ -186,7 +186,8 @@ struct Case {
     std::function<void(PanelSession&)> run;
 };
 
-void lateReader(PanelSession& s) {
+/// The panel with the scripts profile, and the client on its input line.
+void startScriptsPanel(PanelSession& s) {
     const QString profile = writeScriptsProfile(s.dir.path());
     ASSERT_FALSE(profile.isEmpty());
     ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY),
@@ -196,6 +197,12 @@ void lateReader(PanelSession& s) {
     ASSERT_EQ(s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut)
                   .toStdString(),
               "");
+}
+
+void lateReader(PanelSession& s) {
+    startScriptsPanel(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_EQ(s.startClient(QStringLiteral("other"), QStringLiteral("40x10+700+600"),
                             QStringLiteral("other.txt"))
                   .toStdString(),
@@ -245,15 +252,9 @@ void lateReader(PanelSession& s) {
 }
 
 void killedThenFresh(PanelSession& s) {
-    const QString profile = writeScriptsProfile(s.dir.path());
-    ASSERT_FALSE(profile.isEmpty());
-    ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY),
-                      QStringList{QStringLiteral("--profile"), profile} + kNoWeather)
-                  .toStdString(),
-              "");
-    ASSERT_EQ(s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut)
-                  .toStdString(),
-              "");
+    startScriptsPanel(s);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_TRUE(s.click("Command26"));
     ASSERT_TRUE(s.click("Command28"));
     const std::string scripts = kGreek + "\n" + kGerman + "\n";

@@ -3,11 +3,7 @@
 // places were drawn for a font of Arial's metrics, and a wider stand-in clips the captions.
 // Runs on the offscreen platform, whose fonts come from fontconfig like a desktop's.
 #include "ControlTable.h"
-#include "BuiltinProfile.h"
-#include "Form1.h"
-#include "NullDesktop.h"
-#include "NullMetarSource.h"
-#include "QtClock.h"
+#include "QtForm.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -53,19 +49,8 @@ Ink inkOf(QWidget& w) {
     return ink;
 }
 
-class CaptionFit : public ::testing::Test {
+class CaptionFit : public ::testing::Test, protected QtForm<> {
 protected:
-    QTemporaryDir dir;
-    QtClock clock;
-    NullMetarSource metar;
-    NullDesktop desktop;
-    std::unique_ptr<Form1> form;
-
-    void SetUp() override {
-        form = std::make_unique<Form1>(clock, metar, desktop, builtinProfile(),
-                                       PositionFileSetup{dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()},
-                                       std::string());
-    }
 
     /// The column lines, each as the pixels it covers across the window.
     std::vector<Span> columnLines() const {

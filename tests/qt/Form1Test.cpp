@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "BuiltinProfile.h"
 #include "ControlTable.h"
-#include "Form1.h"
-#include "NullDesktop.h"
-#include "NullMetarSource.h"
+#include "QtForm.h"
 #include "RecordingDesktop.h"
-#include "QtClock.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,19 +15,8 @@
 
 namespace {
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, protected QtForm<> {
 protected:
-    QTemporaryDir dir;
-    QtClock clock;
-    NullMetarSource metar;
-    NullDesktop desktop;
-    std::unique_ptr<Form1> form;
-
-    void SetUp() override {
-        form = std::make_unique<Form1>(clock, metar, desktop, builtinProfile(),
-                                       PositionFileSetup{dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()},
-                                       std::string());
-    }
     PanelCore& core() { return form->core(); }
     QPushButton* b(const char* name) { return form->button(name); }
     void tick(bool on) { form->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(on); }
@@ -253,12 +238,9 @@ namespace {
 // What the window forwards while the core delivers: keys that reach the panel press nothing,
 // presses on it are counted, and the core's own tooltip text is what the user reads.
 TEST(Form1Forwarding, KeysDuringADeliveryPressNothingAndTooltipsComeFromTheCore) {
-    QTemporaryDir dir;
-    QtClock clock;
-    NullMetarSource metar;
-    RecordingDesktop desktop;
-    Form1 form(clock, metar, desktop, builtinProfile(),
-               {dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()}, {});
+    QtForm<RecordingDesktop> window;
+    Form1& form = *window.form;
+    RecordingDesktop& desktop = window.desktop;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.button("Command27")->setFocus();
