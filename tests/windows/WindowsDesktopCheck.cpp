@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Windows backend against a real Win32 EDIT control: the whole phrase catalogue is typed
 // through it and read back unit for unit; the pointer and the left button are checked on a
-// BUTTON control. Built with MinGW and run under wine by check.sh.
+// BUTTON control. Built with MinGW and run under wine by tests/win32/wine.sh.
 //
 // The check works the desktop from the windows' own thread, as the panel does. Under wine that
 // matters: each pointer move goes out to the X server and comes back as a crossing event to the

@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# The Windows backend under wine on a private Xvfb display.
-#   check.sh prefix SOURCE_DIR WORK_DIR   makes the wine prefix WORK_DIR/prefix afresh; run once
-#                                         per test run, before every test that starts wine
-#   check.sh run SOURCE_DIR WORK_DIR      cross-compiles the backend with a test program and runs
-#                                         it in that prefix
-#   check.sh stop SOURCE_DIR WORK_DIR     ends the prefix's wine server and removes the prefix;
-#                                         run after those tests
+# Windows programs under wine on a private Xvfb display.
+#   wine.sh prefix WORK_DIR            makes the wine prefix WORK_DIR/prefix afresh; run once per
+#                                      test run, before every test that starts wine
+#   wine.sh run WORK_DIR PROGRAM ARG…  runs a program of the Windows build in that prefix, on a
+#                                      display of its own, and exits with the program's code
+#   wine.sh stop WORK_DIR              ends the prefix's wine server and removes the prefix; run
+#                                      after those tests
 # Making a prefix costs most of a minute on a busy machine, so the tests share one.
 set -euo pipefail
 mode=$1
-src=$(cd "$2" && pwd)
-work=$3
+work=$2
+shift 2
 mkdir -p "$work"
 prefix=$work/prefix
 
-cxx=x86_64-w64-mingw32-g++-posix
 wine=$(command -v wine64 || true)
 [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
 [ -z "$wine" ] && wine=$(command -v wine || true)
 wineserver=$(command -v wineserver || true)
 [ -z "$wineserver" ] && [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver
-for tool in "$cxx" Xvfb "$wine" "$wineserver"; do
+for tool in Xvfb "$wine" "$wineserver"; do
     if [ -z "$tool" ] || ! command -v "$tool" >/dev/null; then
         echo "skipped: missing ${tool:-wine} (scripts/packages.sh test installs it)"
         exit 77
@@ -78,32 +77,15 @@ prefix)
     ;;
 run)
     [ -e "$prefix/.made" ] || { echo "no wine prefix in $prefix (made by: $0 prefix)"; exit 1; }
-    # The catalogue comes from the built-in profile: its text compiled in, read with the
-    # header-only toml++ (only that folder of the host's headers is seen, not the rest of
-    # /usr/include).
-    cmake -DINPUT="$src/profiles/berlin.toml" -DOUTPUT="$tmp/berlin.toml.inc" \
-        -P "$src/cmake/embed_bytes.cmake"
-    mkdir -p "$tmp/include"
-    ln -s /usr/include/toml++ "$tmp/include/toml++"
-
-    echo "compiling with $cxx"
-    "$cxx" -std=c++20 -O1 -Wall -Wextra -static \
-        -I"$src/src/delivery" -I"$src/src/panel" -I"$src/src/weather" -I"$src/src/profile" \
-        -I"$tmp" -isystem "$tmp/include" \
-        -DTOML_HEADER_ONLY=1 -DTOML_EXCEPTIONS=0 -DTOML_ENABLE_FORMATTERS=0 \
-        "$src/tests/delivery/windows/windows_check.cpp" "$src/src/delivery/WindowsDesktop.cpp" \
-        "$src/src/delivery/TextKeys.cpp" "$src/src/panel/PhraseCatalogue.cpp" \
-        "$src/src/profile/ProfileReader.cpp" "$src/src/profile/PhraseTemplate.cpp" \
-        "$src/src/profile/Utf8Text.cpp" "$src/src/profile/TomlGuard.cpp" \
-        "$src/src/profile/BuiltinProfile.cpp" \
-        -o "$work/windows_check.exe" -luser32 -lgdi32
-
+    program=$1
+    shift
+    [ -f "$program" ] || { echo "no $program: the Windows build did not make it"; exit 1; }
     startXvfb
-    echo "running the check on $DISPLAY"
-    timeout "$kCheckSeconds" "$wine" "$work/windows_check.exe"
+    echo "running $(basename "$program") on $DISPLAY"
+    timeout "$kCheckSeconds" "$wine" "$program" "$@"
     ;;
 *)
-    echo "usage: $0 prefix|run|stop SOURCE_DIR WORK_DIR" >&2
+    echo "usage: $0 prefix|run|stop WORK_DIR [PROGRAM ARG…]" >&2
     exit 2
     ;;
 esac
