@@ -4,6 +4,9 @@
 #                                      test run, before every test that starts wine
 #   wine.sh run WORK_DIR PROGRAM ARG…  runs a program of the Windows build in that prefix, on a
 #                                      display of its own, and exits with the program's code
+#   wine.sh with WORK_DIR PROGRAM ARG… runs a Linux test program that starts Windows programs
+#                                      itself: it finds the prefix, a private display and wine
+#                                      in WINEPREFIX, DISPLAY, PULT_WINE and PULT_WINESERVER
 #   wine.sh stop WORK_DIR              ends the prefix's wine server and removes the prefix; run
 #                                      after those tests
 # Making a prefix costs most of a minute on a busy machine, so the tests share one.
@@ -32,6 +35,7 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscore
 kWinebootSeconds=300
 kServerSeconds=60
 kCheckSeconds=300
+kHostSeconds=540
 
 if [ "$mode" = stop ]; then
     [ -d "$prefix" ] && timeout "$kServerSeconds" "$wineserver" -k 2>/dev/null || true
@@ -84,8 +88,14 @@ run)
     echo "running $(basename "$program") on $DISPLAY"
     timeout "$kCheckSeconds" "$wine" "$program" "$@"
     ;;
+with)
+    [ -e "$prefix/.made" ] || { echo "no wine prefix in $prefix (made by: $0 prefix)"; exit 1; }
+    startXvfb
+    export PULT_WINE=$wine PULT_WINESERVER=$wineserver
+    timeout "$kHostSeconds" "$@"
+    ;;
 *)
-    echo "usage: $0 prefix|run|stop WORK_DIR [PROGRAM ARG…]" >&2
+    echo "usage: $0 prefix|run|with|stop WORK_DIR [PROGRAM ARG…]" >&2
     exit 2
     ;;
 esac
