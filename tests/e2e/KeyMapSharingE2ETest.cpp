@@ -158,7 +158,9 @@ public:
             XCloseDisplay(m_dpy);
     }
     bool ok() const { return m_dpy && m_opcode; }
+    /// Every key press the server has made so far (the round trip brings them all in).
     std::size_t count() {
+        XSync(m_dpy, False);
         while (XPending(m_dpy)) {
             XEvent e;
             XNextEvent(m_dpy, &e);
@@ -221,8 +223,9 @@ void lateReader(PanelSession& s) {
                               .toLongLong();
     ASSERT_GT(client, 0);
     // The client reads nothing for three seconds while four phrases are pressed, each once the
-    // keys of the one before are on their way (a press that falls into the panel's own click is
-    // another matter). The last one needs keys the first ones were typed with.
+    // one before has gone out whole: its keys (one press a character at least, and Enter) and
+    // the pointer back on the button. A press that falls into the panel's own click is another
+    // matter. The last one needs keys the first ones were typed with.
     KeyCounter keys(s.x.display());
     ASSERT_TRUE(keys.ok());
     ASSERT_EQ(::kill(pid_t(client), SIGSTOP), 0);
@@ -231,8 +234,11 @@ void lateReader(PanelSession& s) {
     for (const auto& [button, phrase] :
          {std::pair{"Command26", kGreek}, {"Command27", kCyrillic}, {"Command28", kGerman}}) {
         const std::size_t before = keys.count();
+        const QPoint on = s.centre(button);
         ASSERT_TRUE(s.click(button));
-        ASSERT_TRUE(XSession::waitFor([&] { return keys.count() > before + 10; }, 20000))
+        const std::size_t least = codePointCount(phrase) + 1;
+        ASSERT_TRUE(XSession::waitFor(
+            [&] { return keys.count() >= before + least && s.x.pointer() == on; }, 20000))
             << button;
         expected += phrase + "\n";
     }
