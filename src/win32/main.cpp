@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PanelOptions.h"
+#include "WinHttpMetarSource.h"
 #include "PositionFilePolicy.h"
 #include "WideText.h"
 #include "Win32Clock.h"
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Until the program fetches over WinHTTP: every airport's transfer fails, and the panel runs
-// on the weather it has (none).
-class NoMetarSource final : public MetarSource {
-public:
-    bool isBusy() const override { return false; }
-    void setStations(std::vector<std::string> codes) override { m_stations = std::move(codes); }
-    bool start(ReportHandler onReport, std::function<void()> onFinished) override {
-        for (std::size_t i = 0; i < m_stations.size(); ++i)
-            onReport(static_cast<Airport>(i),
-                     {std::nullopt, FetchFailure{FetchFailure::Kind::NetworkError}});
-        onFinished();
-        return true;
-    }
-
-private:
-    std::vector<std::string> m_stations{"EDDT", "EDDI", "EDDB"};
-};
 
 std::wstring programDir() {
     std::wstring path(MAX_PATH, L'\0');
@@ -82,7 +65,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
 
     Win32Clock clock;
-    NoMetarSource metar;
+    WinHttpMetarSource metar(plan.metar, [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
     std::unique_ptr<Desktop> desktop = createWindowsDesktop();
     const PositionFileChoice where = choosePositionFile(utf8(programDir()), utf8(config));
     Win32Form form(clock, metar, *desktop, std::move(plan.profile),
