@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "PanelOptions.h"
-#include "WinHttpMetarSource.h"
 #include "PositionFilePolicy.h"
 #include "WideText.h"
 #include "Win32Clock.h"
 #include "Win32Form.h"
+#include "WinHttpMetarSource.h"
 #include "WindowsDesktop.h"
 
 #include <windows.h>
