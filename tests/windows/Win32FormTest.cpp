@@ -262,6 +262,23 @@ TEST_F(Win32FormTest, KeysDuringADeliveryPressNothing) {
     EXPECT_TRUE(waitFor([&] { return typed() == 2u; }));
 }
 
+TEST_F(Win32FormTest, APressOnThePanelWhileTheFocusIsWaitedForReachesTheCore) {
+    showActive();
+    const auto count = [&](const char* op) {
+        return std::count(desktop.ops.begin(), desktop.ops.end(), std::string(op));
+    };
+    // The focus stays in the panel after the click on the input line, and the user presses on
+    // the panel meanwhile: the core makes the click again.
+    desktop.focusStaysFor = 2;
+    desktop.onOp = [&](const std::string& op) {
+        if (op == "leftUp" && count("leftUp") == 1)
+            PostMessageW(form->window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 40));
+    };
+    press("Command26");
+    EXPECT_EQ(count("leftDown"), 2);
+    EXPECT_EQ(typed(), 1u);
+}
+
 TEST_F(Win32FormTest, TheTooltipAsksTheCoreForItsText) {
     core().weather[0] = {"240", "15", "1012"};
     const auto asked = [&](const char* name) {
