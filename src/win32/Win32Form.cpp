@@ -16,6 +16,7 @@ constexpr wchar_t kClassName[] = L"BerlinPultForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
+constexpr int kToolTipShownMs = 10000;
 
 /// The caption colour of a button whose phrase reads stale weather: a muted red, readable on the
 /// button face and not an alarm.
@@ -219,6 +220,8 @@ void Win32Form::layout() {
     }
     // Lines break where the text breaks them, not at a width the tooltip picks.
     SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(900));
+    // A weather tooltip of three lines takes longer to read than the default five seconds.
+    SendMessageW(m_toolTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShownMs);
     setClientHeight(m_clientHeightTwips);
     InvalidateRect(m_hwnd, nullptr, TRUE);
 }
@@ -285,9 +288,8 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE:
         // The focus goes back to the control the core gave it, not to the window itself.
-        if (LOWORD(wp) != WA_INACTIVE) {
-            if (const Control* c = find(m_focus); c && c->hwnd)
-                SetFocus(c->hwnd);
+        if (const Control* c = find(m_focus); LOWORD(wp) != WA_INACTIVE && c && c->hwnd) {
+            SetFocus(c->hwnd);
             return 0;
         }
         break;
