@@ -642,9 +642,22 @@ WindowPlace Win32Form::place() const {
 std::uintptr_t Win32Form::nativeWindow() const { return std::uintptr_t(m_hwnd); }
 
 void Win32Form::refreshToolTip() {
-    // The tooltip asks again for the text of the tool it shows.
-    if (IsWindowVisible(m_toolTip))
-        SendMessageW(m_toolTip, TTM_UPDATE, 0, 0);
+    if (!IsWindowVisible(m_toolTip))
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (!SendMessageW(m_toolTip, TTM_GETCURRENTTOOLW, 0, LPARAM(&tool)))
+        return;
+    const Control* c = findByWindow(reinterpret_cast<HWND>(tool.uId));
+    if (!c)
+        return;
+    // A shown tooltip keeps the text it asked for when it opened: it is given the new one, and
+    // then told to ask again the next time it opens.
+    m_toolTipBuffer = wide(toolTipText(c->spec->name));
+    tool.lpszText = m_toolTipBuffer.data();
+    SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, LPARAM(&tool));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, LPARAM(&tool));
 }
 
 void Win32Form::repaint() {

@@ -103,6 +103,17 @@ protected:
         MapWindowPoints(HWND_DESKTOP, form->window(), reinterpret_cast<POINT*>(&r), 2);
         return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
     }
+    /// What the tooltip control is told of a control's tool when it asks.
+    std::wstring asked(const char* name) {
+        wchar_t text[1024] = L"";
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = form->window();
+        tool.uId = UINT_PTR(w(name));
+        tool.lpszText = text;
+        SendMessageW(form->toolTipWindow(), TTM_GETTEXTW, 1024, LPARAM(&tool));
+        return text;
+    }
     std::size_t typed() const {
         return std::size_t(std::count_if(desktop.ops.begin(), desktop.ops.end(), [](const std::string& op) {
             return op.rfind("lines", 0) == 0;
@@ -281,16 +292,6 @@ TEST_F(Win32FormTest, APressOnThePanelWhileTheFocusIsWaitedForReachesTheCore) {
 
 TEST_F(Win32FormTest, TheTooltipAsksTheCoreForItsText) {
     core().weather[0] = {"240", "15", "1012"};
-    const auto asked = [&](const char* name) {
-        wchar_t text[1024] = L"";
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = form->window();
-        tool.uId = UINT_PTR(w(name));
-        tool.lpszText = text;
-        SendMessageW(form->toolTipWindow(), TTM_GETTEXTW, 1024, LPARAM(&tool));
-        return std::wstring(text);
-    };
     // What the tooltip control itself is told, weather and "°" included.
     const std::wstring takeOff = asked("Command16");
     EXPECT_NE(takeOff.find(L"Wind is 240\u00b0 15 kts, cleared for take-off RWY 26L"), std::wstring::npos)
@@ -299,6 +300,31 @@ TEST_F(Win32FormTest, TheTooltipAsksTheCoreForItsText) {
     EXPECT_EQ(asked("Command32"), L"Auf Pro-Controller Eingabezeile ausrichten");
     core().weather[0] = {"080", "04", "1020"};
     EXPECT_NE(asked("Command16").find(L"Wind is 080\u00b0 04 kts"), std::wstring::npos);
+}
+
+TEST_F(Win32FormTest, AShownTooltipTakesTheWeatherOfNow) {
+    showActive();
+    core().weather[0] = {"240", "15", "1012"};
+    // The pointer comes to rest on a button: its tooltip opens.
+    const PixelRect r = form->controlRect("Command16");
+    POINT at{r.x + r.width / 2, r.y + r.height / 2};
+    ClientToScreen(form->window(), &at);
+    SetCursorPos(at.x - 1, at.y);
+    SetCursorPos(at.x, at.y);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->toolTipWindow()) != FALSE; }));
+    const auto shown = [&] {
+        wchar_t text[1024] = L"";
+        GetWindowTextW(form->toolTipWindow(), text, 1024);
+        return std::wstring(text);
+    };
+    EXPECT_NE(shown().find(L"Wind is 240\u00b0 15 kts"), std::wstring::npos) << utf8(shown());
+    core().weather[0] = {"250", "08", "1012"};
+    core().showWeatherAge();
+    EXPECT_NE(shown().find(L"Wind is 250\u00b0 08 kts"), std::wstring::npos) << utf8(shown());
+    // Once closed, it asks the core again.
+    SendMessageW(form->toolTipWindow(), TTM_POP, 0, 0);
+    core().weather[0] = {"270", "05", "1012"};
+    EXPECT_NE(asked("Command16").find(L"Wind is 270\u00b0 05 kts"), std::wstring::npos);
 }
 
 /// The METAR time group of a moment that many minutes ago.
