@@ -54,8 +54,9 @@ Console::Console() {
     if (m_out.handle && m_err.handle)
         return;
     // Started from a console without redirection: the words belong there. Started from the
-    // desktop there is none, and they go nowhere.
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+    // desktop there is none, and they go nowhere. A program that was given its parent's console
+    // already (wine does so) is told that access is denied.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED)
         return;
     if (!m_out.handle)
         if (const HANDLE h = openConsoleFor(STD_OUTPUT_HANDLE, stdout))
