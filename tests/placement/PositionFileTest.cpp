@@ -76,7 +76,34 @@ bool setReadOnly(const std::string& path, bool readOnly) {
     return ::SetFileAttributesW(native(path).c_str(),
                                 readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
 }
+
+/// A program folder as an unpacked program gets one.
+bool makeFolder(const std::string& path) { return fs::create_directory(native(path)); }
+
+/// Removes `path` with all in it, read-only files too.
+void removeAll(const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(native(path), ec))
+        ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(native(path), ec);
+}
+
+// Files are not given away on Windows here, nor are groups asked about.
+bool isRoot() { return false; }
+bool ownGroupIsPrivate() { return false; }
 #else
+bool setReadOnly(const std::string& path, bool readOnly) {
+    return ::chmod(path.c_str(), readOnly ? 0444 : 0644) == 0;
+}
+
+/// A program folder as a package installs one: the user's, writable by them alone.
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+void removeAll(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
 constexpr uid_t kOtherUser = 12345;
 constexpr gid_t kOtherGroup = 12345;
 
@@ -133,14 +160,7 @@ bool ownGroupIsPrivate() {
 
 class PositionFileTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-#ifdef _WIN32
-        // A read-only file would stay behind.
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(temp.path(), ec))
-            ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-#endif
-    }
+    void TearDown() override { removeAll(dir); } // read-only files too
     std::string at(const std::string& name) const { return dir + "/" + name; }
 
     TempFolder temp{"pult-placement-"};
@@ -454,6 +474,8 @@ TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
     }));
 }
 
+#endif
+
 TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     const std::string program = at("program");
     const std::string config = at("config");
@@ -462,6 +484,7 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     const std::string shared = at("shared/pult-coor.txt"); // the user's, in a shared folder
     const std::string programFile = program + "/pult-coor.txt";
     const std::string configFile = config + "/pult-coor.txt";
+#ifndef _WIN32
     const auto link = [&](const std::string& to) {
         return ::symlink(to.c_str(), programFile.c_str()) == 0;
     };
@@ -469,6 +492,7 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         return ::lchown(path.c_str(), kOtherUser, kOtherGroup) == 0;
     };
     const auto chmodProgram = [&](mode_t mode) { return ::chmod(program.c_str(), mode) == 0; };
+#endif
     const struct {
         const char* name;
         std::function<bool()> make;
@@ -479,6 +503,11 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     } cases[] = {
         {"nothing there", [] { return true; }, nullptr, false},
         {"the user's own file", [&] { return writeAll(programFile, "x"); }, nullptr, false},
+        {"a read-only file",
+         [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && setReadOnly(programFile, true); },
+         "is read-only", true},
+        {"a folder", [&] { return makeFolder(programFile); }, "is no plain file", true},
+#ifndef _WIN32
         {"the user's own link to a file of the user's own",
          [&] { return writeAll(mine, " 1 \r\n 2 \r\n") && link(mine); }, nullptr, false},
         {"a folder that every user can write", [&] { return chmodProgram(0777); },
@@ -517,21 +546,15 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         {"another user's file",
          [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && giveAway(programFile); },
          "belongs to another user", true, true},
-        {"a read-only file",
-         [&] {
-             return writeAll(programFile, " 1 \r\n 2 \r\n") && ::chmod(programFile.c_str(), 0444) == 0;
-         },
-         "is read-only", true},
         {"a link to a device", [&] { return link("/dev/null"); }, "links to no plain file", true},
         {"a FIFO", [&] { return ::mkfifo(programFile.c_str(), 0600) == 0; }, "is no plain file",
          true},
         {"a socket", [&] { return makeSocket(programFile); }, "is no plain file", true},
-        {"a folder", [&] { return ::mkdir(programFile.c_str(), 0700) == 0; }, "is no plain file",
-         true},
         {"a link that leads nowhere", [&] { return link(at("gone")); },
          "is a link that leads nowhere", true},
         {"a link that leads to itself", [&] { return link(programFile); },
          "is a link that leads nowhere", true},
+#endif
     };
     std::string left; // rows this system cannot set up
     for (const auto& c : cases) {
@@ -545,8 +568,8 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
             continue;
         }
         for (const std::string& d : {program, config, at("other"), at("mine"), at("shared")})
-            fs::remove_all(d);
-        ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+            removeAll(d);
+        ASSERT_TRUE(makeFolder(program));
         ASSERT_TRUE(c.make());
         const std::string kindBefore = kindAt(programFile);
         const std::string otherBefore = readAll(other);
@@ -570,7 +593,6 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         EXPECT_EQ(readAll(other), otherBefore);
         EXPECT_EQ(readAll(mine), mineBefore);
         EXPECT_EQ(readAll(shared), sharedBefore);
-        EXPECT_EQ(kindAt("/dev/null"), "device");
         // Saving straight onto it is refused too, should it have changed since start-up.
         if (c.refusedAtSave) {
             const SaveResult direct = writePositionFile(programFile, 1500.0f, 3000.0f);
@@ -581,6 +603,8 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
             EXPECT_EQ(readAll(other), otherBefore);
         }
     }
+#ifndef _WIN32
+    EXPECT_EQ(kindAt("/dev/null"), "device");
     // A followed link stays a link; its target takes the place.
     fs::remove_all(program);
     fs::remove_all(at("mine"));
@@ -590,59 +614,12 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
                     .written);
     EXPECT_EQ(kindAt(programFile), "link");
     EXPECT_EQ(readAll(mine), " 4500 \r\n 6000 \r\n");
+#endif
     if (!left.empty())
         GTEST_SKIP() << "the other rows ran; left out here:" << left;
 }
 
-#else
-TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotAPlainWritableFile) {
-    const std::string program = at("program");
-    const std::string config = at("config");
-    const std::string programFile = program + "/pult-coor.txt";
-    const std::string mine = at("mine/pult-coor.txt"); // where a link leads
-    const struct {
-        const char* name;
-        std::function<bool()> make;
-        const char* why; // nullptr: the file beside the program is taken
-    } cases[] = {
-        {"nothing there", [] { return true; }, nullptr},
-        {"the user's own file", [&] { return writeAll(programFile, " 1 \r\n 2 \r\n"); }, nullptr},
-        {"a read-only file",
-         [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && setReadOnly(programFile, true); },
-         "is read-only"},
-        {"a folder", [&] { return fs::create_directory(native(programFile)); }, "is no plain file"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        for (const std::string& d : {program, config})
-            fs::remove_all(native(d));
-        ASSERT_TRUE(fs::create_directory(native(program)));
-        ASSERT_TRUE(c.make());
-        const std::string before = readAll(programFile);
-        const std::string kindBefore = kindAt(programFile);
-
-        const PositionFileChoice chosen = choosePositionFile(program, config);
-        EXPECT_EQ(chosen.besidePath, programFile);
-        const SaveResult saved = writePositionFile(chosen.path, 1500.0f, 3000.0f);
-        ASSERT_TRUE(saved.written) << saved.why;
-        EXPECT_EQ(readPositionFile(chosen.path).left, 3000.0f);
-        if (!c.why) {
-            EXPECT_EQ(chosen.path, programFile);
-            EXPECT_EQ(chosen.whyNotBeside, "");
-            EXPECT_EQ(entriesOf(program), std::vector<std::string>{"pult-coor.txt"});
-            continue;
-        }
-        EXPECT_EQ(chosen.path, config + "/pult-coor.txt");
-        EXPECT_EQ(chosen.whyNotBeside, c.why);
-        const SaveResult direct = writePositionFile(programFile, 1500.0f, 3000.0f);
-        EXPECT_FALSE(direct.written);
-        EXPECT_EQ(direct.why, std::string("the file ") + c.why);
-        EXPECT_EQ(readAll(programFile), before);
-        EXPECT_EQ(kindAt(programFile), kindBefore);
-    }
-}
-
+#ifdef _WIN32
 TEST_F(PositionFileTest, ALinkIsNeverFollowed) {
     const std::string program = at("program");
     const std::string programFile = program + "/pult-coor.txt";
