@@ -33,12 +33,7 @@ protected:
         return runToEnd(p, QStringLiteral(PULT_BINARY), args, 30000);
     }
     QString file(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeFileFor(dir.filePath(name), content);
     }
     static bool hasLine(const QByteArray& text, const QString& line) {
         return text.split('\n').contains(line.toUtf8());

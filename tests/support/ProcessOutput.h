@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -29,6 +32,15 @@ inline ProgramOutcome runToEnd(QProcess& p, const QString& program, const QStrin
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+/// Writes a file for a program to read, with the folders it is in; gives its path.
+inline QString writeFileFor(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(f.write(content), content.size());
+    return path;
 }
 
 /// The environment in which the Linux panel cannot open a window (asking for one makes it

@@ -73,12 +73,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString file(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeFileFor(dir.filePath(name), content);
     }
     /// A path of this machine as the Windows program sees it under wine (drive Z: is /).
     static QString onZ(const QString& path) {
@@ -199,12 +194,7 @@ TEST_F(WindowsOptions, TheProfileInAppDataIsReadWhenNoneIsGiven) {
     broken.replace("repeat = 10 ", "repeat = 12 ");
     appDataProfile = roaming + QStringLiteral("/berlin-pult/profile.toml");
     ASSERT_FALSE(QFileInfo::exists(appDataProfile)) << "left by another run";
-    QDir().mkpath(QFileInfo(appDataProfile).absolutePath());
-    {
-        QFile f(appDataProfile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(broken);
-    }
+    writeFileFor(appDataProfile, broken);
     // Read before any window would open, so a bad one ends the program with its place.
     const QString inAppData = roamingOnWindows + QStringLiteral("\\berlin-pult\\profile.toml");
     Outcome r = runWindows({});
