@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "Console.h"
+#include "Folders.h"
+#include "InstallCheck.h"
 #include "PanelOptions.h"
 #include "PositionFilePolicy.h"
 #include "WideText.h"
@@ -10,64 +13,53 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <string>
 #include <variant>
 #include <vector>
 
-namespace {
-
-std::wstring programDir() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/"));
-}
-
-/// %APPDATA%\berlin-pult: the profile is read there, and the position file falls back to it.
-std::wstring configDir() {
-    wchar_t appData[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK)
-        return {};
-    return std::wstring(appData) + L"\\berlin-pult";
-}
-
-} // namespace
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // Before any window: the panel's places are pixels of each screen's own DPI.
+    // Before any window: the panel's places are pixels of each screen's own DPI. (The manifest
+    // says so too; where it has, this call changes nothing.)
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const Console console;
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(utf8(argv[i]));
     LocalFree(argv);
-
-    const std::wstring config = configDir();
     OptionContext context;
     context.version = PULT_VERSION;
+    const std::wstring config = configFolder();
     if (!config.empty())
         context.configProfilePath = utf8(config + L"\\profile.toml");
+    // An error that ends the program before its window opens is shown in a box where no console
+    // or file would show it.
+    std::string startError;
+    context.out = [&console](std::string_view text) { return console.writeOut(text); };
+    context.err = [&](std::string_view text) {
+        startError += text;
+        return console.writeErr(text);
+    };
     auto read = readStartOptions(args, context);
-    if (const int* code = std::get_if<int>(&read))
+    if (const int* code = std::get_if<int>(&read)) {
+        if (*code != 0 && !startError.empty() && !console.errorsAreSeen())
+            showStartError(startError);
         return *code;
+    }
     StartPlan plan = std::move(std::get<StartPlan>(read));
+    const std::wstring program = programFolder();
+    const PositionFileChoice where =
+        choosePositionFile(utf8(program), utf8(config), isInstalledIn(program));
 
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-
     Win32Clock clock;
-    WinHttpMetarSource metar(plan.metar, [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
+    WinHttpMetarSource metar(plan.metar,
+                             [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
     std::unique_ptr<Desktop> desktop = createWindowsDesktop();
-    const PositionFileChoice where = choosePositionFile(utf8(programDir()), utf8(config));
     Win32Form form(clock, metar, *desktop, std::move(plan.profile),
                    {where.path, where.besidePath, where.whyNotBeside}, plan.commandLine);
     form.onUnloaded = [] { PostQuitMessage(0); };
