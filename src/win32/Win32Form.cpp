@@ -6,6 +6,8 @@
 #include "WideText.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -364,7 +366,14 @@ void Win32Form::drawButton(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;
     const bool pushed = item.itemState & ODS_SELECTED;
-    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    // The face of the desktop's visual style where it has one, else the classic raised face.
+    if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
+        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, pushed ? PBS_PRESSED : PBS_NORMAL, &r,
+                            nullptr);
+        CloseThemeData(theme);
+    } else {
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, c->stale ? kStaleCaption : GetSysColor(COLOR_BTNTEXT));
     const HGDIOBJ old = SelectObject(dc, boldStyle(c->spec->style) ? m_boldFont : m_font);
