@@ -640,6 +640,7 @@ WindowPlace Win32Form::place() const {
     ClientToScreen(m_hwnd, &origin);
     p.frame = rectOf(frame);
     p.client = {int(origin.x), int(origin.y), int(client.right), int(client.bottom)};
+    p.scale = m_dpi / 96.0;
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST), &info))

@@ -84,6 +84,17 @@ TEST_F(Placement, ClosingSavesThePlaceAndTheNextStartComesBackThere) {
     EXPECT_EQ(readAll(file), " 1500 \r\n 22500 \r\n");
 }
 
+TEST_F(Placement, AScaledWindowIsCentredByItsScaledSize) {
+    // At 150 % the design window is 1.5 x 397 by 1.5 x 384 pixels, plus its frame (2 by 24).
+    CoreHarness h(builtinProfile(), PositionFileSetup{utf8Path(dir.path() / "none.txt")}, {},
+                  [](RecordingView& v) {
+                      v.scale = 1.5;
+                      v.screens = {{0, 0, 1920, 1080}};
+                      v.screen = v.screens[0];
+                  });
+    EXPECT_EQ(placeOf(h), (Place{15 * 661, 15 * 240}));
+}
+
 TEST_F(Placement, ADamagedFileLeavesTheWindowWhereStartUpPutIt) {
     const Place c = centred();
     const struct {
