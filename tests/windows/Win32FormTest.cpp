@@ -290,6 +290,22 @@ TEST_F(Win32FormTest, APressOnThePanelWhileTheFocusIsWaitedForReachesTheCore) {
     EXPECT_EQ(typed(), 1u);
 }
 
+TEST_F(Win32FormTest, PressesHeldDuringADeliveryArePlayedOnTheControlsUnderThem) {
+    showActive();
+    const auto onScreen = [&](const char* name) {
+        const PixelRect r = form->controlRect(name);
+        POINT p{r.x + r.width / 2, r.y + r.height / 2};
+        ClientToScreen(form->window(), &p);
+        return PixelPoint{int(p.x), int(p.y)};
+    };
+    desktop.held = {onScreen("Command28"), onScreen("Check1")};
+    press("Command26");
+    EXPECT_TRUE(waitFor([&] { return typed() == 2u; })); // the held press waits its turn
+    EXPECT_EQ(SendMessageW(w("Check1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_NE(desktop.ops.end(), std::find(desktop.ops.begin(), desktop.ops.end(),
+                                           "lines Contact Schoenefeld Tower on 120.02 x1"));
+}
+
 TEST_F(Win32FormTest, TheTooltipAsksTheCoreForItsText) {
     core().weather[0] = {"240", "15", "1012"};
     // What the tooltip control itself is told, weather and "°" included.
