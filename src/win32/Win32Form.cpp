@@ -268,6 +268,10 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
         return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
     case WM_ERASEBKGND:
         return 1; // the whole client area is painted at once in WM_PAINT
+    case WM_PRINTCLIENT:
+        // A themed check box asks for what lies beneath it.
+        paint(reinterpret_cast<HDC>(wp));
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);
