@@ -53,8 +53,8 @@ LRESULT CALLBACK Win32Clock::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 PanelClock::TimerId Win32Clock::after(int ms, std::function<void()> fn) {
     const TimerId id = ++m_last;
-    m_timers.emplace(id, Timer{Clock::now() + std::chrono::milliseconds(std::max(0, ms)),
-                               std::move(fn)});
+    m_timers.emplace(
+        id, Timer{Clock::now() + std::chrono::milliseconds(std::max(0, ms)), std::move(fn)});
     armBackstop();
     return id;
 }
@@ -64,7 +64,9 @@ void Win32Clock::cancel(TimerId id) {
         armBackstop();
 }
 
-std::chrono::steady_clock::time_point Win32Clock::now() const { return Clock::now(); }
+std::chrono::steady_clock::time_point Win32Clock::now() const {
+    return Clock::now();
+}
 
 std::chrono::sys_seconds Win32Clock::utcNow() const {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -97,7 +99,8 @@ bool Win32Clock::runDue() {
         const auto now = Clock::now();
         auto due = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if (it->second.due <= now && (due == m_timers.end() || it->second.due < due->second.due))
+            if (it->second.due <= now &&
+                (due == m_timers.end() || it->second.due < due->second.due))
                 due = it;
         if (due == m_timers.end())
             break;

@@ -16,7 +16,7 @@
 /// one; a coarse window timer stands behind them for the loops Windows runs itself (a window
 /// being dragged), and no timer ever runs before its time.
 class Win32Clock final : public PanelClock, public EventPump {
-public:
+  public:
     /// Decides about a message before it is dispatched: true when it has been dealt with (a key
     /// swallowed, Return turned into a press) and must not be dispatched.
     using MessageFilter = std::function<bool(MSG&)>;
@@ -41,7 +41,7 @@ public:
     /// Whether WM_QUIT has been taken from the queue.
     bool quitting() const { return m_quit; }
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     /// Dispatches every message in the queue; true when there was one.
     bool drainMessages();

@@ -2,8 +2,8 @@
 #include "Win32Form.h"
 
 #include "ControlTable.h"
-#include "Win32Clock.h"
 #include "WideText.h"
+#include "Win32Clock.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -56,7 +56,9 @@ std::wstring chooseFontFamily() {
     return chosen.empty() ? std::wstring(L"MS Shell Dlg 2") : chosen;
 }
 
-bool boldStyle(ControlStyle s) { return s == ControlStyle::BlueBold || s == ControlStyle::ColumnTitles; }
+bool boldStyle(ControlStyle s) {
+    return s == ControlStyle::BlueBold || s == ControlStyle::ColumnTitles;
+}
 
 /// Where a label's k-th word is centred, for labels that place their words.
 double (*wordCentres(ControlStyle s))(int) {
@@ -65,7 +67,9 @@ double (*wordCentres(ControlStyle s))(int) {
                                              : nullptr;
 }
 
-bool drawnByForm(ControlKind k) { return k == ControlKind::Label || k == ControlKind::Line; }
+bool drawnByForm(ControlKind k) {
+    return k == ControlKind::Label || k == ControlKind::Line;
+}
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM screens) {
     MONITORINFO info{};
@@ -185,10 +189,10 @@ void Win32Form::createControls() {
         c.hwnd = CreateWindowExW(exStyle, cls, c.text.c_str(), style, 0, 0, 1, 1, m_hwnd,
                                  reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
     }
-    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
-                                instance, nullptr);
+    m_toolTip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, instance, nullptr);
     for (const Control& c : m_controls) {
         if (!c.hwnd || c.spec->kind == ControlKind::TextBox)
             continue;
@@ -203,7 +207,9 @@ void Win32Form::createControls() {
     }
 }
 
-int Win32Form::scale(int px) const { return MulDiv(px, int(m_dpi), 96); }
+int Win32Form::scale(int px) const {
+    return MulDiv(px, int(m_dpi), 96);
+}
 
 RECT Win32Form::pixelRect(const ControlSpec& spec) const {
     const PixelRect p = controlPixels(spec.rect);
@@ -351,7 +357,8 @@ bool Win32Form::filterMessage(MSG& msg) {
             return true;
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
             // Return presses the button that holds the focus, as it does in a dialog.
-            if (const Control* c = findByWindow(msg.hwnd); c && c->spec->kind == ControlKind::Button)
+            if (const Control* c = findByWindow(msg.hwnd);
+                c && c->spec->kind == ControlKind::Button)
                 m_core->click(c->spec->name);
             return true;
         }
@@ -468,7 +475,8 @@ void Win32Form::paintLabel(HDC dc, const Control& c) {
     } else {
         // The message line wraps its words; the others keep to one line.
         const UINT wrap = c.spec->name == "Label2" ? DT_WORDBREAK : DT_SINGLELINE;
-        DrawTextW(dc, c.text.c_str(), int(c.text.size()), &r, wrap | DT_LEFT | DT_TOP | DT_NOPREFIX);
+        DrawTextW(dc, c.text.c_str(), int(c.text.size()), &r,
+                  wrap | DT_LEFT | DT_TOP | DT_NOPREFIX);
     }
     RestoreDC(dc, saved);
 }
@@ -546,7 +554,9 @@ bool Win32Form::isStale(std::string_view name) const {
     return c && c->stale;
 }
 
-std::string Win32Form::focusedControl() const { return m_focus; }
+std::string Win32Form::focusedControl() const {
+    return m_focus;
+}
 
 // The view.
 
@@ -653,7 +663,9 @@ WindowPlace Win32Form::place() const {
     return p;
 }
 
-std::uintptr_t Win32Form::nativeWindow() const { return std::uintptr_t(m_hwnd); }
+std::uintptr_t Win32Form::nativeWindow() const {
+    return std::uintptr_t(m_hwnd);
+}
 
 void Win32Form::refreshToolTip() {
     if (!IsWindowVisible(m_toolTip))

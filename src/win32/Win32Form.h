@@ -19,7 +19,7 @@ class Win32Clock;
 /// and the text boxes are child windows; labels and lines are drawn by the window itself, so
 /// that they are transparent over each other as the table lays them out.
 class Win32Form : private PanelView {
-public:
+  public:
     Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Profile profile,
               PositionFileSetup positionFile, std::string commandLine);
     ~Win32Form() override;
@@ -53,7 +53,7 @@ public:
     /// (a label), or empty.
     std::string labelAt(int x, int y) const;
 
-private:
+  private:
     struct Control {
         const ControlSpec* spec;
         HWND hwnd = nullptr; ///< none for labels and lines, which the window draws
@@ -108,7 +108,7 @@ private:
     HFONT m_font = nullptr;
     HFONT m_boldFont = nullptr;
     int m_clientHeightTwips = kDesignClientHeightTwips;
-    std::string m_focus; ///< the control with the focus within the window
+    std::string m_focus;          ///< the control with the focus within the window
     std::wstring m_toolTipBuffer; ///< the text handed to the tooltip, alive while it shows it
     std::unique_ptr<PanelCore> m_core;
 };

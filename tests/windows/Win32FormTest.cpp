@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The Win32 window on the core: its controls from the control table, what it shows of the core's
 // state, and the events it forwards, driven through the window's own messages on its own loop.
+#include "Win32Form.h"
 #include "BuiltinProfile.h"
 #include "CoreHarness.h"
 #include "WideText.h"
 #include "Win32Clock.h"
-#include "Win32Form.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ struct TempDir {
     TempDir() {
         wchar_t base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
-        path = std::filesystem::path(base) /
-               (L"pult-form-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetTickCount64()));
+        path =
+            std::filesystem::path(base) / (L"pult-form-" + std::to_wstring(GetCurrentProcessId()) +
+                                           L"-" + std::to_wstring(GetTickCount64()));
         std::filesystem::create_directories(path);
     }
     ~TempDir() {
@@ -41,7 +41,7 @@ struct TempDir {
 };
 
 class Win32FormTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     Win32Clock clock;
     ManualClock metarClock; ///< the scripted service's transfers end when it is moved on
@@ -55,8 +55,7 @@ protected:
     HWND w(const char* name) { return form->controlWindow(name); }
 
     /// Pumps the window's loop until `done` holds, at most `boundMs`.
-    template <class Done>
-    bool waitFor(Done done, int boundMs = 10000) {
+    template <class Done> bool waitFor(Done done, int boundMs = 10000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until)
@@ -115,9 +114,9 @@ protected:
         return text;
     }
     std::size_t typed() const {
-        return std::size_t(std::count_if(desktop.ops.begin(), desktop.ops.end(), [](const std::string& op) {
-            return op.rfind("lines", 0) == 0;
-        }));
+        return std::size_t(
+            std::count_if(desktop.ops.begin(), desktop.ops.end(),
+                          [](const std::string& op) { return op.rfind("lines", 0) == 0; }));
     }
 };
 
@@ -145,7 +144,8 @@ TEST_F(Win32FormTest, EveryControlStandsAtItsPlaceWithItsCaptionAndTooltip) {
     GetWindowTextW(w("Command34"), text, 64);
     EXPECT_STREQ(text, L"Ausl\u00f6se-Button");
     EXPECT_EQ(form->text("Command47"), "10 X CAPP");
-    EXPECT_EQ(form->text("Label1"), " Taxi      Take      ILS      Land    Vacate       Contact       Calibr");
+    EXPECT_EQ(form->text("Label1"),
+              " Taxi      Take      ILS      Land    Vacate       Contact       Calibr");
     EXPECT_EQ(form->text("Label3"), "  08R         08R          08L          08L          08L");
     EXPECT_EQ(form->toolTipText("Command32"), "Auf Pro-Controller Eingabezeile ausrichten");
     EXPECT_EQ(form->toolTipText("Check1"), "Text nicht senden, nur anzeigen (wenn Haken)");
@@ -155,12 +155,14 @@ TEST_F(Win32FormTest, EveryControlStandsAtItsPlaceWithItsCaptionAndTooltip) {
     for (const ControlSpec& c : controlTable()) {
         if (c.kind != ControlKind::Button || form->text(c.name).empty())
             continue;
-        const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(w(c.name.data()), WM_GETFONT, 0, 0)));
+        const HGDIOBJ old =
+            SelectObject(dc, HGDIOBJ(SendMessageW(w(c.name.data()), WM_GETFONT, 0, 0)));
         const std::wstring caption = wide(form->text(c.name));
         SIZE size{};
         GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
         SelectObject(dc, old);
-        EXPECT_LE(size.cx, controlPixels(c.rect).width - 4) << c.name << " in " << utf8(form->fontFamily());
+        EXPECT_LE(size.cx, controlPixels(c.rect).width - 4)
+            << c.name << " in " << utf8(form->fontFamily());
     }
     ReleaseDC(form->window(), dc);
 }
@@ -221,7 +223,8 @@ TEST_F(Win32FormTest, DisplayOnlyPressesShowThePhraseInTheTitle) {
     EXPECT_EQ(title(), L"taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1012");
     // A quick second click comes as a double-click: a press all the same.
     SetWindowTextW(form->window(), L"");
-    SendMessageW(form->window(), WM_COMMAND, MAKEWPARAM(0, BN_DOUBLECLICKED), LPARAM(w("Command20")));
+    SendMessageW(form->window(), WM_COMMAND, MAKEWPARAM(0, BN_DOUBLECLICKED),
+                 LPARAM(w("Command20")));
     EXPECT_EQ(title(), L"taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1012");
 }
 
@@ -310,7 +313,8 @@ TEST_F(Win32FormTest, TheTooltipAsksTheCoreForItsText) {
     core().weather[0] = {"240", "15", "1012"};
     // What the tooltip control itself is told, weather and "°" included.
     const std::wstring takeOff = asked("Command16");
-    EXPECT_NE(takeOff.find(L"Wind is 240\u00b0 15 kts, cleared for take-off RWY 26L"), std::wstring::npos)
+    EXPECT_NE(takeOff.find(L"Wind is 240\u00b0 15 kts, cleared for take-off RWY 26L"),
+              std::wstring::npos)
         << utf8(takeOff);
     EXPECT_EQ(utf8(takeOff), core().toolTip("Command16"));
     EXPECT_EQ(asked("Command32"), L"Auf Pro-Controller Eingabezeile ausrichten");
