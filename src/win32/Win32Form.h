@@ -28,7 +28,7 @@ class Win32Form : private PanelView {
 
     PanelCore& core() { return *m_core; }
     HWND window() const { return m_hwnd; }
-    /// Shows the window without taking the keyboard from the window that has it.
+    /// Shows the window and makes it the active one, as a program's first window is.
     void show();
     /// Runs after the window was closed and its unload has run: the program should end.
     std::function<void()> onUnloaded;
