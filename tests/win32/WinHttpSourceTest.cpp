@@ -88,7 +88,8 @@ class WinHttpSourceTest : public ::testing::Test {
     LoopbackHttpServer server;
 
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("PULT_WINE") || qEnvironmentVariableIsEmpty("PULT_WINDOWS_DIR"))
+        if (qEnvironmentVariableIsEmpty("PULT_WINE") ||
+            qEnvironmentVariableIsEmpty("PULT_WINDOWS_DIR"))
             GTEST_SKIP() << "runs under tests/win32/wine.sh with, which names wine and the build";
     }
 
@@ -114,8 +115,8 @@ class WinHttpSourceTest : public ::testing::Test {
         if (whileRunning)
             whileRunning(wine);
         // The loopback servers answer on this thread: wait with its events running.
-        const bool ended = QTest::qWaitFor([&] { return wine.state() == QProcess::NotRunning; },
-                                           kRunBoundMs);
+        const bool ended =
+            QTest::qWaitFor([&] { return wine.state() == QProcess::NotRunning; }, kRunBoundMs);
         if (!ended) {
             wine.kill();
             wine.waitForFinished(10000);
@@ -136,7 +137,8 @@ class WinHttpSourceTest : public ::testing::Test {
                     {parts[0].toStdString(), body(unescaped(line.mid(parts[0].size() + 6)))});
             else if (parts.size() >= 2 && parts[1] == "failure")
                 run.reports.push_back(
-                    {parts[0].toStdString(), {std::nullopt, line.mid(parts[0].size() + 9).toStdString()}});
+                    {parts[0].toStdString(),
+                     {std::nullopt, line.mid(parts[0].size() + 9).toStdString()}});
         }
         return run;
     }
@@ -151,21 +153,24 @@ class WinHttpSourceTest : public ::testing::Test {
 TEST_F(WinHttpSourceTest, ThreeReportsInOrderAskedForPlainAndSigned) {
     const QByteArray path = "/network/metar.asp?id=";
     for (const char* code : {"EDDT", "EDDI", "EDDB"})
-        server.setResponse(path + code, {200, QByteArray(code) + " 211350Z 26010KT Q1013 \xc2\xb0"});
+        server.setResponse(path + code,
+                           {200, QByteArray(code) + " 211350Z 26010KT Q1013 \xc2\xb0"});
     const CheckRun run =
         runCheck(server.url(QString::fromLatin1(path) + "{icao}").toStdString(), 10);
     ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
-    EXPECT_EQ(server.requests(),
-              (QList<QByteArray>{path + "EDDT", path + "EDDI", path + "EDDB"}));
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{path + "EDDT", path + "EDDI", path + "EDDB"}));
     ASSERT_EQ(run.reports.size(), 3u);
-    EXPECT_EQ(run.reports[0], (std::pair<std::string, Outcome>{"EDDT", body("EDDT 211350Z 26010KT Q1013 \xc2\xb0")}));
+    EXPECT_EQ(run.reports[0], (std::pair<std::string, Outcome>{
+                                  "EDDT", body("EDDT 211350Z 26010KT Q1013 \xc2\xb0")}));
     EXPECT_EQ(run.reports[1].first, "EDDI");
-    EXPECT_EQ(run.reports[2], (std::pair<std::string, Outcome>{"EDDB", body("EDDB 211350Z 26010KT Q1013 \xc2\xb0")}));
+    EXPECT_EQ(run.reports[2], (std::pair<std::string, Outcome>{
+                                  "EDDB", body("EDDB 211350Z 26010KT Q1013 \xc2\xb0")}));
     for (const QByteArray& head : server.requestHeads()) {
         const QByteArray h = head.toLower() + "\r\n";
         EXPECT_TRUE(h.contains("\r\naccept-encoding: identity\r\n")) << h.toStdString();
         EXPECT_TRUE(h.contains("\r\naccept: text/plain, */*;q=0.5\r\n")) << h.toStdString();
-        EXPECT_TRUE(h.contains("\r\nuser-agent: berlin-pult/" PULT_VERSION "\r\n")) << h.toStdString();
+        EXPECT_TRUE(h.contains("\r\nuser-agent: berlin-pult/" PULT_VERSION "\r\n"))
+            << h.toStdString();
     }
 }
 
@@ -228,8 +233,8 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
         {"shorter-announced", withLengths("Content-Length: 4\r\n"), body("EDDI")},
         {"two-lengths", withLengths("Content-Length: " + n + "\r\nContent-Length: 4\r\n"),
          failure({Kind::NetworkError})},
-        {"same-length-twice", withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"),
-         body(report)},
+        {"same-length-twice",
+         withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"), body(report)},
         {"closed-unanswered", Response::raw(""), failure({Kind::NetworkError})},
         // Asked for a plain body, a compressed one is taken as it came, not decoded.
         {"gzip", gzip, body(kGzipReport.toStdString())},
@@ -322,10 +327,12 @@ TEST_F(WinHttpSourceTest, RefusedConnectionsAndTlsFailuresAreToldApart) {
 
 TEST_F(WinHttpSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {
     server.setResponse("/EDDT", Response::hanging());
-    const CheckRun run = runCheck(urlTemplate(), 3600, {}, /*endOnInput=*/true, [&](QProcess& wine) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, kRunBoundMs));
-        wine.write("end\n");
-    });
+    const CheckRun run =
+        runCheck(urlTemplate(), 3600, {}, /*endOnInput=*/true, [&](QProcess& wine) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return server.requests().size() == 1; }, kRunBoundMs));
+            wine.write("end\n");
+        });
     EXPECT_TRUE(run.ended) << run.lines.join('\n').toStdString();
     EXPECT_FALSE(run.finished);
     EXPECT_TRUE(run.reports.empty()) << run.lines.join('\n').toStdString();

@@ -83,7 +83,8 @@ class LoopQueue {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        say("usage: winhttp_fetch_check URL_TEMPLATE TIMEOUT_SECONDS [--end-on-input] [STATION...]");
+        say("usage: winhttp_fetch_check URL_TEMPLATE TIMEOUT_SECONDS [--end-on-input] "
+            "[STATION...]");
         return 2;
     }
     bool endOnInput = false;
