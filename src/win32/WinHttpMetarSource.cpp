@@ -298,10 +298,21 @@ class WinHttpMetarSource::Worker {
     }
 
     static void run(Shared& s) {
-        // The system's proxy as the user set it; older systems know only WinHTTP's own.
+        // A proxy set for WinHTTP itself (the machine's, or under wine the environment's) wins;
+        // otherwise the user's system settings decide, where the system can say them.
+        WINHTTP_PROXY_INFO configured{};
+        bool named = false;
+        if (WinHttpGetDefaultProxyConfiguration(&configured)) {
+            named = configured.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+            if (configured.lpszProxy)
+                GlobalFree(configured.lpszProxy);
+            if (configured.lpszProxyBypass)
+                GlobalFree(configured.lpszProxyBypass);
+        }
         const std::wstring agent = wide("berlin-pult/" PULT_VERSION);
-        HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        HINTERNET session = named ? nullptr
+                                  : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session)
             session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);

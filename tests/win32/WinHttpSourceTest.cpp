@@ -74,6 +74,14 @@ std::string unescaped(const QByteArray& text) {
     return out;
 }
 
+/// The environment of this test without any proxy: the loopback services are asked directly.
+QProcessEnvironment directEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        env.remove(name);
+    return env;
+}
+
 /// One run of the check under wine, with what it printed.
 struct CheckRun {
     std::vector<std::pair<std::string, Outcome>> reports; ///< in the order they came
@@ -99,8 +107,10 @@ class WinHttpSourceTest : public ::testing::Test {
     /// is called as it runs, and may write to its input.
     static CheckRun runCheck(const std::string& urlTemplate, int timeout,
                              const QStringList& stations = {}, bool endOnInput = false,
-                             const std::function<void(QProcess&)>& whileRunning = {}) {
+                             const std::function<void(QProcess&)>& whileRunning = {},
+                             const QProcessEnvironment& env = directEnvironment()) {
         QProcess wine;
+        wine.setProcessEnvironment(env);
         QStringList args{qEnvironmentVariable("PULT_WINDOWS_DIR") + "/winhttp_fetch_check.exe",
                          QString::fromStdString(urlTemplate), QString::number(timeout)};
         if (endOnInput)
@@ -323,6 +333,25 @@ TEST_F(WinHttpSourceTest, RefusedConnectionsAndTlsFailuresAreToldApart) {
     // The untrusted service was met, its certificate looked at, and no request sent to it.
     EXPECT_GE(handshakes, 2);
     EXPECT_EQ(received, 0);
+}
+
+TEST_F(WinHttpSourceTest, TheProxyOfTheEnvironmentCarriesTheRequests) {
+    QProcessEnvironment env = directEnvironment();
+    env.insert("http_proxy", server.url(QString()));
+    env.remove("no_proxy");
+    env.remove("NO_PROXY");
+    // Only the proxy knows this host; a request in absolute form names it, with or without
+    // its port.
+    for (const QByteArray host : {"http://weather.invalid", "http://weather.invalid:80"})
+        for (const char* code : {"EDDT", "EDDB"})
+            server.setResponse(host + "/metar/" + code, {200, QByteArray(code) + " via proxy"});
+    const CheckRun run =
+        runCheck("http://weather.invalid/metar/{icao}", 10, {"EDDT", "EDDB"}, false, {}, env);
+    ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests()[1].endsWith("/metar/EDDB"));
+    ASSERT_EQ(run.reports.size(), 2u);
+    EXPECT_EQ(run.reports[1].second, body("EDDB via proxy"));
 }
 
 TEST_F(WinHttpSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {
