@@ -206,7 +206,7 @@ struct HandleCloser {
 /// be left to finish on its own, harming nothing.
 class WinHttpMetarSource::Worker {
   public:
-    Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
+    explicit Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
         m_shared->timeout = std::chrono::seconds(timeoutSeconds);
         m_shared->timeoutSeconds = timeoutSeconds;
         m_thread = std::thread([shared = m_shared] { run(*shared); });
@@ -219,12 +219,15 @@ class WinHttpMetarSource::Worker {
             const std::lock_guard done(s.doneMutex);
             s.stopped = true; // from here on no result is handed on
         }
+        std::optional<WINHTTP_CONNECTION_INFO> connection;
         {
             const std::lock_guard lock(s.mutex);
             s.stop = true;
-            s.cutActive();
+            connection = s.cutActive();
         }
         s.wake.notify_all();
+        if (connection)
+            shutDownConnection(*connection);
         m_watch.join();
         std::unique_lock lock(s.mutex);
         if (s.wake.wait_for(lock, kWorkerEndBound, [&s] { return s.exited; })) {
@@ -266,20 +269,21 @@ class WinHttpMetarSource::Worker {
         std::mutex doneMutex; ///< held while a result is handed on, and to stop that
         bool stopped = false;
 
-        /// Under `mutex`: closes the running request's handle and, where closing it is not
-        /// enough, ends its connection.
-        void cutActive() {
+        /// Under `mutex`: closes the running request's handle. Where closing it is not enough,
+        /// its connection is to be ended too, once `mutex` is let go: what that needs is
+        /// returned.
+        std::optional<WINHTTP_CONNECTION_INFO> cutActive() {
             if (!active)
-                return;
+                return std::nullopt;
             WINHTTP_CONNECTION_INFO info{};
             info.cbSize = sizeof info;
             DWORD size = sizeof info;
             const bool connected =
                 WinHttpQueryOption(active, WINHTTP_OPTION_CONNECTION_INFO, &info, &size);
-            WinHttpCloseHandle(active);
-            active = nullptr;
-            if (connected)
-                shutDownConnection(info);
+            WinHttpCloseHandle(std::exchange(active, nullptr));
+            if (!connected)
+                return std::nullopt;
+            return info;
         }
     };
 
@@ -288,7 +292,11 @@ class WinHttpMetarSource::Worker {
         while (!s.stop) {
             if (s.deadline && s.active && Clock::now() >= *s.deadline) {
                 s.expired = true;
-                s.cutActive();
+                if (const auto connection = s.cutActive()) {
+                    lock.unlock();
+                    shutDownConnection(*connection);
+                    lock.lock();
+                }
             } else if (s.deadline && s.active) {
                 s.wake.wait_until(lock, *s.deadline);
             } else {
@@ -435,6 +443,9 @@ class WinHttpMetarSource::Worker {
         DWORD features =
             WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        DWORD headerCap = kMaxMetarHeaderBytes;
+        WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerCap,
+                         sizeof headerCap);
         std::optional<DWORD> left = remaining(s);
         if (!left)
             return timedOut(s);
