@@ -134,7 +134,9 @@ class WinHttpSourceTest : public ::testing::Test {
         }
         run.exitCode = wine.exitCode();
         for (QByteArray line : wine.readAllStandardOutput().split('\n')) {
-            line = line.trimmed();
+            // Lines end in CRLF on Windows; a body's own blanks stay.
+            if (line.endsWith('\r'))
+                line.chop(1);
             if (line.isEmpty())
                 continue;
             run.lines << line;
@@ -218,6 +220,7 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
     };
     const Case cases[] = {
         {"report", {200, kReport}, body(report)},
+        {"blanks-around", {200, " " + kReport + " "}, body(" " + report + " ")},
         {"server-error", {500, kReport}, failure({Kind::HttpStatus, 500})},
         {"not-found", {404, kReport}, failure({Kind::HttpStatus, 404})},
         {"no-content", {204, ""}, body("")},
