@@ -170,6 +170,7 @@ TEST_F(WinHttpSourceTest, ThreeReportsInOrderAskedForPlainAndSigned) {
     const CheckRun run =
         runCheck(server.url(QString::fromLatin1(path) + "{icao}").toStdString(), 10);
     ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
+    EXPECT_FALSE(run.lines.contains("off-thread"));
     EXPECT_EQ(server.requests(), (QList<QByteArray>{path + "EDDT", path + "EDDI", path + "EDDB"}));
     ASSERT_EQ(run.reports.size(), 3u);
     EXPECT_EQ(run.reports[0], (std::pair<std::string, Outcome>{
