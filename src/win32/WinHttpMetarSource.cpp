@@ -3,12 +3,20 @@
 
 #include "ResponseGuard.h"
 
+// In this order: Winsock's headers before windows.h, the rest after it.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <windows.h>
+
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -102,6 +110,85 @@ FetchResult failed(FetchFailure why) {
     return {std::nullopt, why};
 }
 
+/// Ends the TCP connection from `info.LocalAddress` to `info.RemoteAddress`, which some
+/// WinHTTP goes on reading from after its request's handle was closed (wine does, for headers
+/// without end): the call that waits on it returns at once.
+void shutDownConnection(const WINHTTP_CONNECTION_INFO& info) {
+    static const bool ready = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!ready)
+        return;
+    // Sockets are handles of this process; no call names the one a request reads from.
+    for (UINT_PTR h = 4; h < 0x10000; h += 4) {
+        const auto socket = static_cast<SOCKET>(h);
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        int localSize = sizeof local;
+        int peerSize = sizeof peer;
+        if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        const auto same = [](const sockaddr_storage& a, const SOCKADDR_STORAGE& b, int size) {
+            return size <= int(sizeof b) && std::memcmp(&a, &b, std::size_t(size)) == 0;
+        };
+        if (same(local, info.LocalAddress, localSize) && same(peer, info.RemoteAddress, peerSize)) {
+            shutdown(socket, SD_BOTH);
+            return;
+        }
+    }
+}
+
+/// What a look at a service's certificate found, from WinHTTP's callback.
+struct CertificateLook {
+    std::wstring host;
+    std::atomic<bool> seen = false;
+    std::atomic<bool> trusted = false;
+};
+
+/// Called once the secure channel stands and before the request goes out: judges the
+/// service's certificate as the system would, then ends the connection, so that nothing is
+/// ever sent over it.
+void CALLBACK lookAtCertificate(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+    auto* look = reinterpret_cast<CertificateLook*>(context);
+    if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || !look)
+        return;
+    WINHTTP_CONNECTION_INFO info{};
+    info.cbSize = sizeof info;
+    DWORD size = sizeof info;
+    const bool connected =
+        WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size);
+    PCCERT_CONTEXT certificate = nullptr;
+    size = sizeof certificate;
+    if (WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) &&
+        certificate) {
+        look->seen = true;
+        CERT_CHAIN_PARA chainPara{};
+        chainPara.cbSize = sizeof chainPara;
+        PCCERT_CHAIN_CONTEXT chain = nullptr;
+        if (CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
+                                    &chainPara, 0, nullptr, &chain)) {
+            SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+            ssl.cbSize = sizeof ssl;
+            ssl.dwAuthType = AUTHTYPE_SERVER;
+            ssl.pwszServerName = look->host.data();
+            CERT_CHAIN_POLICY_PARA policy{};
+            policy.cbSize = sizeof policy;
+            policy.pvExtraPolicyPara = &ssl;
+            CERT_CHAIN_POLICY_STATUS verdict{};
+            verdict.cbSize = sizeof verdict;
+            look->trusted =
+                CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict) &&
+                verdict.dwError == 0;
+            CertFreeCertificateChain(chain);
+        }
+        CertFreeCertificateContext(certificate);
+    }
+    if (connected)
+        shutDownConnection(info);
+}
+
 /// A handle of WinHTTP's, closed at the end of its scope unless someone closed it before.
 struct HandleCloser {
     HINTERNET handle = nullptr;
@@ -119,7 +206,7 @@ struct HandleCloser {
 /// be left to finish on its own, harming nothing.
 class WinHttpMetarSource::Worker {
   public:
-    Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
+    explicit Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
         m_shared->timeout = std::chrono::seconds(timeoutSeconds);
         m_shared->timeoutSeconds = timeoutSeconds;
         m_thread = std::thread([shared = m_shared] { run(*shared); });
@@ -132,12 +219,15 @@ class WinHttpMetarSource::Worker {
             const std::lock_guard done(s.doneMutex);
             s.stopped = true; // from here on no result is handed on
         }
+        std::optional<WINHTTP_CONNECTION_INFO> connection;
         {
             const std::lock_guard lock(s.mutex);
             s.stop = true;
-            s.closeActive();
+            connection = s.cutActive();
         }
         s.wake.notify_all();
+        if (connection)
+            shutDownConnection(*connection);
         m_watch.join();
         std::unique_lock lock(s.mutex);
         if (s.wake.wait_for(lock, kWorkerEndBound, [&s] { return s.exited; })) {
@@ -179,11 +269,21 @@ class WinHttpMetarSource::Worker {
         std::mutex doneMutex; ///< held while a result is handed on, and to stop that
         bool stopped = false;
 
-        /// Under `mutex`.
-        void closeActive() {
-            if (active)
-                WinHttpCloseHandle(active);
-            active = nullptr;
+        /// Under `mutex`: closes the running request's handle. Where closing it is not enough,
+        /// its connection is to be ended too, once `mutex` is let go: what that needs is
+        /// returned.
+        std::optional<WINHTTP_CONNECTION_INFO> cutActive() {
+            if (!active)
+                return std::nullopt;
+            WINHTTP_CONNECTION_INFO info{};
+            info.cbSize = sizeof info;
+            DWORD size = sizeof info;
+            const bool connected =
+                WinHttpQueryOption(active, WINHTTP_OPTION_CONNECTION_INFO, &info, &size);
+            WinHttpCloseHandle(std::exchange(active, nullptr));
+            if (!connected)
+                return std::nullopt;
+            return info;
         }
     };
 
@@ -192,7 +292,11 @@ class WinHttpMetarSource::Worker {
         while (!s.stop) {
             if (s.deadline && s.active && Clock::now() >= *s.deadline) {
                 s.expired = true;
-                s.closeActive();
+                if (const auto connection = s.cutActive()) {
+                    lock.unlock();
+                    shutDownConnection(*connection);
+                    lock.lock();
+                }
             } else if (s.deadline && s.active) {
                 s.wake.wait_until(lock, *s.deadline);
             } else {
@@ -202,10 +306,21 @@ class WinHttpMetarSource::Worker {
     }
 
     static void run(Shared& s) {
-        // The system's proxy as the user set it; older systems know only WinHTTP's own.
+        // A proxy set for WinHTTP itself (the machine's, or under wine the environment's) wins;
+        // otherwise the user's system settings decide, where the system can say them.
+        WINHTTP_PROXY_INFO configured{};
+        bool named = false;
+        if (WinHttpGetDefaultProxyConfiguration(&configured)) {
+            named = configured.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+            if (configured.lpszProxy)
+                GlobalFree(configured.lpszProxy);
+            if (configured.lpszProxyBypass)
+                GlobalFree(configured.lpszProxyBypass);
+        }
         const std::wstring agent = wide("berlin-pult/" PULT_VERSION);
-        HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        HINTERNET session = named ? nullptr
+                                  : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session)
             session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -226,8 +341,8 @@ class WinHttpMetarSource::Worker {
             s.deadline = Clock::now() + s.timeout;
             s.expired = false;
             lock.unlock();
-            FetchResult result = session ? transfer(s, session, job.url)
-                                         : failed({Kind::NetworkError});
+            FetchResult result =
+                session ? transfer(s, session, job.url) : failed({Kind::NetworkError});
             lock.lock();
             s.deadline.reset();
             lock.unlock();
@@ -295,13 +410,14 @@ class WinHttpMetarSource::Worker {
                 s.active = request;
             }
             s.wake.notify_all();
-            std::optional<FetchResult> result = exchange(s, request, guard);
+            std::optional<FetchResult> result =
+                exchange(s, connection.handle, host, target, request, guard);
             const std::optional<std::wstring> location =
                 result ? std::nullopt : header(request, WINHTTP_QUERY_LOCATION);
             {
                 const std::lock_guard lock(s.mutex);
                 if (s.active == request)
-                    s.closeActive();
+                    WinHttpCloseHandle(std::exchange(s.active, nullptr));
             }
             if (result)
                 return std::move(*result);
@@ -319,13 +435,17 @@ class WinHttpMetarSource::Worker {
 
     /// One request and its response. The result, or nothing when the response is a redirect
     /// to follow.
-    static std::optional<FetchResult> exchange(Shared& s, HINTERNET request,
-                                               ResponseGuard& guard) {
+    static std::optional<FetchResult> exchange(Shared& s, HINTERNET connection,
+                                               const std::wstring& host, const std::wstring& target,
+                                               HINTERNET request, ResponseGuard& guard) {
         // Each redirect is looked at here, not followed by WinHTTP; one connection per
         // request, so that nothing a service sent beyond its answer is read as the next one.
-        DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE |
-                         WINHTTP_DISABLE_COOKIES;
+        DWORD features =
+            WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        DWORD headerCap = kMaxMetarHeaderBytes;
+        WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerCap,
+                         sizeof headerCap);
         std::optional<DWORD> left = remaining(s);
         if (!left)
             return timedOut(s);
@@ -339,15 +459,19 @@ class WinHttpMetarSource::Worker {
         static const wchar_t kHeaders[] =
             L"Accept: text/plain, */*;q=0.5\r\nAccept-Encoding: identity\r\n";
         if (!WinHttpSendRequest(request, kHeaders, DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !WinHttpReceiveResponse(request, nullptr))
-            return failureOf(s, GetLastError(), false);
+            !WinHttpReceiveResponse(request, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
+                certificateRefused(s, connection, host, target))
+                return failed({Kind::UntrustedCertificate});
+            return failureOf(s, error, false);
+        }
 
         const std::optional<std::wstring> head = header(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
         DWORD status = 0;
         DWORD size = sizeof status;
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                            WINHTTP_NO_HEADER_INDEX);
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         const std::string lines = head ? headerBytes(*head) : std::string();
         if (!lines.starts_with("HTTP/"))
             guard.takeHeaderLine("HTTP/1.1 " + std::to_string(status) + "\r\n");
@@ -365,15 +489,26 @@ class WinHttpMetarSource::Worker {
         if (!isSuccessStatus(status))
             return failed({Kind::HttpStatus, int(status)});
 
-        const bool chunked = header(request, WINHTTP_QUERY_TRANSFER_ENCODING).has_value();
+        // The body's announced end. A read that asks for more than is left of it may wait for
+        // bytes that belong to no answer (wine's does), so none asks beyond it.
+        std::optional<std::size_t> expected;
+        const std::optional<std::string>& length = guard.announcedLength();
+        if (!header(request, WINHTTP_QUERY_TRANSFER_ENCODING) && length && !length->empty() &&
+            length->size() <= 9 && std::all_of(length->begin(), length->end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }))
+            expected = std::stoul(*length);
         char buffer[16 * 1024];
-        while (true) {
+        while (!expected || guard.body().size() < *expected) {
             left = remaining(s);
             if (!left)
                 return timedOut(s);
             WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &*left, sizeof *left);
+            DWORD want = sizeof buffer;
+            if (expected)
+                want = DWORD(std::min<std::size_t>(want, *expected - guard.body().size()));
             DWORD got = 0;
-            if (!WinHttpReadData(request, buffer, sizeof buffer, &got))
+            if (!WinHttpReadData(request, buffer, want, &got))
                 return failureOf(s, GetLastError(), true);
             if (got == 0)
                 break;
@@ -381,12 +516,52 @@ class WinHttpMetarSource::Worker {
                 return failed(*guard.abandoned());
         }
         // WinHTTP may end a body that broke off as if it were whole.
-        const std::optional<std::string>& length = guard.announcedLength();
-        if (!chunked && length && !length->empty() && length->size() <= 9 &&
-            std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            guard.body().size() < std::stoul(*length))
+        if (expected && guard.body().size() < *expected)
             return failed({Kind::CutShort});
         return FetchResult{std::move(guard.body()), std::nullopt};
+    }
+
+    /// Whether a secure channel that broke did so over the service's certificate. Some WinHTTP
+    /// (wine's) says no more than that the channel broke when it refuses a certificate: a
+    /// second handshake that takes any certificate shows it, and is ended before its request
+    /// goes out.
+    static bool certificateRefused(Shared& s, HINTERNET connection, const std::wstring& host,
+                                   const std::wstring& target) {
+        CertificateLook look;
+        look.host = host;
+        HandleCloser request{WinHttpOpenRequest(connection, L"GET", target.c_str(), nullptr,
+                                                WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                WINHTTP_FLAG_SECURE)};
+        const std::optional<DWORD> left = remaining(s);
+        if (!request.handle || !left)
+            return false;
+        DWORD anyCertificate =
+            SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+            SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+        WinHttpSetOption(request.handle, WINHTTP_OPTION_SECURITY_FLAGS, &anyCertificate,
+                         sizeof anyCertificate);
+        WinHttpSetTimeouts(request.handle, int(*left), int(*left), int(*left), int(*left));
+        DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&look);
+        WinHttpSetOption(request.handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+        if (WinHttpSetStatusCallback(request.handle, &lookAtCertificate,
+                                     WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                                     0) == WINHTTP_INVALID_STATUS_CALLBACK)
+            return false;
+        {
+            const std::lock_guard lock(s.mutex);
+            s.active = request.handle;
+        }
+        s.wake.notify_all();
+        // Fails, as the look ends the connection; the look is what counts.
+        WinHttpSendRequest(request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        {
+            const std::lock_guard lock(s.mutex);
+            if (s.active != request.handle)
+                request.handle = nullptr; // closed by the watch
+            s.active = nullptr;
+        }
+        return look.seen && !look.trusted;
     }
 
     /// The words for a call that failed with `error`; `answered` once the status was in.
