@@ -5,6 +5,7 @@
 #include "ControlTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -99,10 +100,11 @@ void PanelCore::pressHeld(PixelPoint p) {
     // The button under the press, as the window shows it now: a press outside the client area,
     // or on a hidden control, presses nothing.
     const WindowPlace w = m_view.place();
-    const int x = p.x - w.client.x;
-    const int y = p.y - w.client.y;
-    if (!PixelRect{0, 0, w.client.width, w.client.height}.contains(x, y))
+    if (!PixelRect{0, 0, w.client.width, w.client.height}.contains(p.x - w.client.x,
+                                                                  p.y - w.client.y))
         return;
+    const int x = int(std::floor((p.x - w.client.x) / w.scale));
+    const int y = int(std::floor((p.y - w.client.y) / w.scale));
     for (const ControlSpec& c : controlTable()) {
         if (c.kind != ControlKind::Button && c.kind != ControlKind::CheckBox)
             continue;

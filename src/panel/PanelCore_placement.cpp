@@ -46,9 +46,11 @@ void PanelCore::centre() {
     const WindowPlace w = m_view.place();
     const float sw = float(w.screen.width);
     const float sh = float(w.screen.height);
-    const float fw = float(kClientWidthTwips) / 15.0f + float(w.frame.width - w.client.width);
+    const float scale = float(w.scale);
+    const float fw =
+        scale * float(kClientWidthTwips) / 15.0f + float(w.frame.width - w.client.width);
     const float fh =
-        float(kDesignClientHeightTwips) / 15.0f + float(w.frame.height - w.client.height);
+        scale * float(kDesignClientHeightTwips) / 15.0f + float(w.frame.height - w.client.height);
     const float left = 15.0f * ((sw - fw) / 2.0f);
     const float top = 15.0f * ((sh - fh) / 2.0f);
     moveTwips(top, left);

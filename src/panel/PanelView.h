@@ -15,6 +15,9 @@ struct WindowPlace {
     PixelRect client;
     PixelRect screen;               ///< the screen the window is on
     std::vector<PixelRect> screens; ///< every screen
+    /// The window's pixels to one pixel of the control table's places: its screen's DPI / 96
+    /// where the window system scales the window to the screen, else 1.
+    double scale = 1.0;
     /// False where the window system places the window itself and tells the program nothing
     /// of where (a Wayland compositor): the frame is then no place to come back to.
     bool known = true;

@@ -191,6 +191,26 @@ TEST_F(DeliverySequence, PressesHeldWhileTypingArePlayedOnThePanelButtonsUnderTh
     EXPECT_EQ(desktop.ops, joined({oneDelivery(kTgl, 1), oneDelivery(kTof, 1)}));
 }
 
+TEST_F(DeliverySequence, PressesHeldOnAScaledWindowFindTheButtonsWhereTheyAreDrawn) {
+    // At 150 %, the window and its buttons are half as large again in the screen's pixels.
+    h.view.scale = 1.5;
+    h.view.setClientHeight(h.view.clientHeight);
+    const WindowPlace w = h.view.place();
+    auto centre = [&](const char* name) {
+        const PixelRect r = controlPixels(findControl(name)->rect);
+        return PixelPoint{w.client.x + int((r.x + r.width / 2.0) * 1.5),
+                          w.client.y + int((r.y + r.height / 2.0) * 1.5)};
+    };
+    // The centre of "L" lies where "TOF" is at 100 %; "UNI" beyond the unscaled window.
+    desktop.held = {centre("Command10"), centre("Command31")};
+    press("Command26");
+    EXPECT_EQ(desktop.ops,
+              joined({oneDelivery(kTgl, 1), oneDelivery("Wind is °  kts, cleared to land RWY 26R", 1),
+                      oneDelivery("Radar service is terminated, no further ATC is available, "
+                                  "switch to UNICOM and resume own navigation, bye",
+                                  1)}));
+}
+
 TEST_F(DeliverySequence, KeysReachingThePanelWhileItDeliversPressNothing) {
     std::vector<bool> swallowed;
     desktop.onOp = [&](const std::string& op) {

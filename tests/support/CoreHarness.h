@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,7 @@ public:
     PixelRect screen{0, 0, 1280, 1024};
     std::vector<PixelRect> screens{{0, 0, 1280, 1024}};
     bool placeKnown = true;
+    double scale = 1.0; ///< the window's pixels to a pixel of the control table's places
     int toolTipRefreshes = 0;
     int repaints = 0;
     std::vector<std::string> clicks; ///< controls the core clicked itself
@@ -70,7 +72,7 @@ public:
     }
     void setClientHeight(int twips) override {
         clientHeight = twips;
-        frame.height = twipsToPixels(twips) + frameExtraHeight;
+        frame.height = int(std::lround(twipsToPixels(twips) * scale)) + frameExtraHeight;
     }
     void moveFrameTo(int left, int top) override {
         frame.x = left;
@@ -79,9 +81,11 @@ public:
     WindowPlace place() const override {
         WindowPlace p;
         p.frame = frame;
-        p.frame.width = twipsToPixels(kClientWidthTwips) + frameExtraWidth;
+        const int clientWidth = int(std::lround(twipsToPixels(kClientWidthTwips) * scale));
+        p.frame.width = clientWidth + frameExtraWidth;
         p.client = {frame.x + frameExtraWidth / 2, frame.y + frameExtraHeight - frameExtraWidth / 2,
-                    twipsToPixels(kClientWidthTwips), frame.height - frameExtraHeight};
+                    clientWidth, frame.height - frameExtraHeight};
+        p.scale = scale;
         p.screen = screen;
         p.screens = screens;
         p.known = placeKnown;
