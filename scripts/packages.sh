@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when they are missing.
-# Usage: scripts/packages.sh run|test|package
+# Usage: scripts/packages.sh run|test|package|windows
 set -euo pipefail
 
 # Installed without the recommended extras, so what the panel and its tests need at run time is
@@ -16,12 +16,18 @@ test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev cla
 # the package's checks validate its menu entry, metadata and manual page and run lintian.
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db)
+# The Windows downloads: pult.exe cross-compiled (toml++'s headers from the host), its icon drawn
+# from the SVG, the zip and the NSIS installer; their checks unpack the zip and read the
+# installer's manifest.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix libtomlplusplus-dev librsvg2-bin icoutils nsis zip)
+test_packages+=(nsis zip unzip icoutils)
 
 case "${1:-}" in
 run) wanted=("${run_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
-*) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+windows) wanted=("${windows_packages[@]}") ;;
+*) echo "usage: $0 run|test|package|windows" >&2; exit 2 ;;
 esac
 
 missing=()
