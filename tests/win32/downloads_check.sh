@@ -82,6 +82,7 @@ reg_value() { wine reg.exe query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
 key_gone() { ! wine reg.exe query "$key" >/dev/null 2>&1; }
 pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 window_shown() { xdotool search --name '^Berlin Pult$' >/dev/null 2>&1; }
+shown_or_gone() { window_shown || pid_gone "$1"; }
 # Ends every wine process of the prefix that a step left running, and waits till they have.
 settle() { timeout 120 "$PULT_WINESERVER" -w || fail "wine did not come to rest within 120 s"; }
 
@@ -154,7 +155,8 @@ check_installer() {
     wine "$inst_win\\pult.exe" --metar-url 'http://127.0.0.1:9/metar?id={icao}' \
         >"$work/run.log" 2>&1 &
     local panel=$!
-    wait_for 1200 window_shown || { cat "$work/run.log"; fail "no window \"Berlin Pult\" within 120 s"; }
+    wait_for 1200 shown_or_gone "$panel" && window_shown ||
+        { cat "$work/run.log"; fail "no window \"Berlin Pult\" within 120 s (or pult.exe ended)"; }
     wine taskkill.exe /im pult.exe >/dev/null 2>&1 || fail "taskkill found no pult.exe"
     wait_for 600 pid_gone "$panel" || fail "pult.exe did not end within 60 s of its window's close"
     wait "$panel" || { cat "$work/run.log"; fail "pult.exe ended with $?"; }
