@@ -86,11 +86,16 @@ shown_or_gone() { window_shown || pid_gone "$1"; }
 # Ends every wine process of the prefix that a step left running, and waits till they have.
 settle() { timeout 120 "$PULT_WINESERVER" -w || fail "wine did not come to rest within 120 s"; }
 
-# Installs silently (into WIN_DIR when given), checks what went where, returns the install folder.
+# Installs silently (into the Windows folder given, else the default one) and checks what went
+# where; sets inst_win and inst, the folder as Windows and as this machine name it.
 install() {
     local setup=$downloads/$name-setup.exe target=${1:-}
     if [ -n "$target" ]; then
-        wine "$setup" /S "/D=$target" || fail "setup.exe /S /D=$target ended with $?"
+        # /D= takes the rest of the command line, blanks and all, as a user types it: given as
+        # words of their own, wine joins them with blanks and quotes none.
+        local words
+        read -ra words <<<"/D=$target"
+        wine "$setup" /S "${words[@]}" || fail "setup.exe /S /D=$target ended with $?"
     else
         wine "$setup" /S || fail "setup.exe /S ended with $?"
         target=$localappdata'\Programs\berlin-pult'
@@ -98,7 +103,7 @@ install() {
     inst_win=$target
     inst=$(unix_path "$inst_win")
     local files
-    files=$(cd "$inst" 2>/dev/null && ls | sort | tr '\n' ' ')
+    files=$(cd "$inst" 2>/dev/null && ls | sort | tr '\n' ' ' || true)
     [ "$files" = "LICENSE.txt README.txt berlin.toml pult.exe uninstall.exe " ] ||
         fail "$inst_win holds: $files"
     cmp -s "$inst/pult.exe" "$work/berlin-pult/pult.exe" ||
@@ -125,7 +130,7 @@ install() {
 
 uninstall() {
     # The uninstaller copies itself away and returns at once; that copy is done when wine is.
-    wine "$inst\\uninstall.exe" /S || fail "uninstall.exe /S ended with $?"
+    wine "$inst_win\\uninstall.exe" /S || fail "uninstall.exe /S ended with $?"
     settle
     key_gone || fail "the uninstaller left $key"
     [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
