@@ -19,8 +19,10 @@ scripts/packages.sh package
 # Debian's own build flags, hardening included, as a package built by Debian would have them.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+# The package holds the Linux program only; the Windows one would also be given these Linux
+# link flags, which MinGW's linker does not take.
 cmake -B build-package -S . -DCMAKE_BUILD_TYPE=Release -DPULT_BUILD_TESTS=OFF \
-    -DPULT_BUILD_BENCH=OFF >/dev/null
+    -DPULT_BUILD_BENCH=OFF -DPULT_SKIP_WINDOWS=ON >/dev/null
 cmake --build build-package -j"$(nproc)"
 cpack --config build-package/CPackConfig.cmake -B build-package/deb
 cp build-package/deb/berlin-pult_*.deb .
