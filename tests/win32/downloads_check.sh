@@ -83,6 +83,17 @@ key_gone() { ! wine reg.exe query "$key" >/dev/null 2>&1; }
 pid_gone() { ! kill -0 "$1" 2>/dev/null; }
 window_shown() { xdotool search --name '^Berlin Pult$' >/dev/null 2>&1; }
 shown_or_gone() { window_shown || pid_gone "$1"; }
+# Starts a panel, waits for its window and closes it as a user would. The weather service is a
+# closed port on loopback: the first fetch fails at once and puts the title up.
+run_panel() {
+    wine "$1" --metar-url 'http://127.0.0.1:9/metar?id={icao}' >"$work/run.log" 2>&1 &
+    local panel=$!
+    wait_for 1200 shown_or_gone "$panel" && window_shown ||
+        { cat "$work/run.log"; fail "$1: no window \"Berlin Pult\" within 120 s (or it ended)"; }
+    wine taskkill.exe /im pult.exe >/dev/null 2>&1 || fail "taskkill found no pult.exe"
+    wait_for 600 pid_gone "$panel" || fail "$1 did not end within 60 s of its window's close"
+    wait "$panel" || { cat "$work/run.log"; fail "$1 ended with $?"; }
+}
 # Ends every wine process of the prefix that a step left running, and waits till they have.
 settle() { timeout 120 "$PULT_WINESERVER" -w || fail "wine did not come to rest within 120 s"; }
 
@@ -155,18 +166,16 @@ check_installer() {
     [ "$out" = "berlin-pult $version" ] || fail "pult.exe --version said: $out"
 
     # The installed program comes up, and keeps the user's place in the user's folder, not in
-    # its own. The weather service is a closed port on loopback: the first fetch fails at once
-    # and puts the title up.
-    wine "$inst_win\\pult.exe" --metar-url 'http://127.0.0.1:9/metar?id={icao}' \
-        >"$work/run.log" 2>&1 &
-    local panel=$!
-    wait_for 1200 shown_or_gone "$panel" && window_shown ||
-        { cat "$work/run.log"; fail "no window \"Berlin Pult\" within 120 s (or pult.exe ended)"; }
-    wine taskkill.exe /im pult.exe >/dev/null 2>&1 || fail "taskkill found no pult.exe"
-    wait_for 600 pid_gone "$panel" || fail "pult.exe did not end within 60 s of its window's close"
-    wait "$panel" || { cat "$work/run.log"; fail "pult.exe ended with $?"; }
+    # its own; the portable one, beside it, keeps its place beside itself.
+    run_panel "$inst_win\\pult.exe"
     [ -f "$user_dir/pult-coor.txt" ] || fail "the installed program wrote no %APPDATA%\\berlin-pult\\pult-coor.txt"
     [ ! -e "$inst/pult-coor.txt" ] || fail "the installed program wrote its position file beside itself"
+    # A file no panel writes, so that a save onto it shows.
+    printf 'not a place\r\n' >"$user_dir/pult-coor.txt"
+    run_panel "$(wine winepath.exe -w "$work/berlin-pult/pult.exe" 2>/dev/null | tr -d '\r')"
+    [ -f "$work/berlin-pult/pult-coor.txt" ] || fail "the portable program wrote no pult-coor.txt beside itself"
+    [ "$(cat "$user_dir/pult-coor.txt")" = $'not a place\r' ] ||
+        fail "the portable program wrote the installed one's position file"
 
     # The user's files, and a file of the user's in the program's folder, stay.
     printf '# mine\r\n' >"$user_dir/profile.toml"
