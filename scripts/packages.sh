@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when they are missing.
-# Usage: scripts/packages.sh run|test|package
+# Usage: scripts/packages.sh run|test|package|windows
 set -euo pipefail
 
 # Installed without the recommended extras, so what the panel and its tests need at run time is
@@ -17,14 +17,18 @@ test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev cla
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db)
 # The Windows program's icon is drawn from the SVG (rsvg-convert) and packed (icotool) at build
-# time; wrestool lists the resources for their check.
-test_packages+=(librsvg2-bin icoutils)
+# time; wrestool lists the resources for their check. The Windows downloads: pult.exe
+# cross-compiled (toml++'s headers from the host), the zip and the NSIS installer; their checks
+# unpack the zip and read the installer's manifest.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix libtomlplusplus-dev librsvg2-bin icoutils nsis zip)
+test_packages+=(librsvg2-bin icoutils nsis zip unzip)
 
 case "${1:-}" in
 run) wanted=("${run_packages[@]}") ;;
 test) wanted=("${test_packages[@]}") ;;
 package) wanted=("${package_packages[@]}") ;;
-*) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+windows) wanted=("${windows_packages[@]}") ;;
+*) echo "usage: $0 run|test|package|windows" >&2; exit 2 ;;
 esac
 
 missing=()

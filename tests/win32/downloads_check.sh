@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The Windows downloads as a user meets them, under wine (run through wine.sh's mode "with"):
+#   downloads_check.sh zip DOWNLOADS_DIR VERSION        the portable zip
+#   downloads_check.sh installer DOWNLOADS_DIR VERSION  setup.exe /S, the installed program,
+#                                                       the uninstaller /S
+# The prefix is shared with the other Windows tests: whatever this puts into it goes again.
+set -euo pipefail
+part=$1
+downloads=$2
+version=$3
+: "${WINEPREFIX:?run through wine.sh with}" "${PULT_WINE:?}" "${PULT_WINESERVER:?}"
+name=berlin-pult-$version-win64
+work=$(mktemp -d)
+
+fail() { echo "FAIL: $*"; exit 1; }
+wine() { "$PULT_WINE" "$@"; }
+# A Windows path of the prefix as this machine sees it.
+unix_path() { wine winepath.exe -u "$1" 2>/dev/null | tr -d '\r'; }
+win_env() { wine cmd.exe /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+# Waits for a condition, a bounded number of tenths of a second.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Windows line ends throughout, and the text of SOURCE otherwise unchanged.
+check_crlf() {
+    local file=$1 source=$2
+    [ -s "$file" ] || fail "$file is empty"
+    local bare
+    bare=$(grep -n -v $'\r$' "$file" | head -3 || true)
+    [ -z "$bare" ] || fail "$(basename "$file") has lines without CR LF: $bare"
+    [ -z "$source" ] || tr -d '\r' <"$file" | cmp -s - "$source" ||
+        fail "$(basename "$file") is not $source with CR LF"
+}
+
+check_zip() {
+    local zip=$downloads/$name.zip
+    [ -f "$zip" ] || fail "no $zip"
+    local listed expected
+    listed=$(unzip -Z1 "$zip" | sort)
+    expected=$(printf '%s\n' berlin-pult/ berlin-pult/pult.exe berlin-pult/README.txt \
+        berlin-pult/LICENSE.txt berlin-pult/berlin.toml | sort)
+    [ "$listed" = "$expected" ] || fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+    unzip -q "$zip" -d "$work"
+    local dir=$work/berlin-pult
+    check_crlf "$dir/README.txt" "$source_dir/README.md"
+    check_crlf "$dir/berlin.toml" "$source_dir/profiles/berlin.toml"
+    check_crlf "$dir/LICENSE.txt" ""
+    local license
+    license=$(tr -d '\r' <"$dir/LICENSE.txt")
+    for line in "MIT License" "Copyright (c) 2026 The berlin-pult developers" \
+        "Permission is hereby granted, free of charge, to any person obtaining a copy" \
+        "copies or substantial portions of the Software." "SOFTWARE."; do
+        grep -qFx "$line" <<<"$license" || fail "LICENSE.txt lacks the line: $line"
+    done
+    [ "$(tail -n1 <<<"$license")" = SOFTWARE. ] || fail "LICENSE.txt does not end with the licence"
+
+    # Every DLL the program imports is one of Windows' own (wine has each in system32): the
+    # compiler's runtime is linked in.
+    local dll
+    while read -r dll; do
+        [ -n "$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -iname "$dll")" ] ||
+            fail "pult.exe needs $dll, which Windows does not bring"
+    done < <(x86_64-w64-mingw32-objdump -p "$dir/pult.exe" | sed -n 's/^\s*DLL Name: //p')
+
+    # The example, in the form it is shipped, is a profile the program takes.
+    local out
+    out=$(cd "$dir" && wine pult.exe --check-profile berlin.toml 2>&1 | tr -d '\r') ||
+        fail "pult.exe --check-profile berlin.toml: $out"
+    [ "$out" = "berlin.toml: ok" ] || fail "pult.exe --check-profile berlin.toml said: $out"
+}
+
+# --- installer ---
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\berlin-pult'
+reg_value() { wine reg.exe query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+key_gone() { ! wine reg.exe query "$key" >/dev/null 2>&1; }
+pid_gone() { ! kill -0 "$1" 2>/dev/null; }
+window_shown() { xdotool search --name '^Berlin Pult$' >/dev/null 2>&1; }
+shown_or_gone() { window_shown || pid_gone "$1"; }
+# Starts a panel, waits for its window and closes it as a user would. The weather service is a
+# closed port on loopback: the first fetch fails at once and puts the title up.
+run_panel() {
+    wine "$1" --metar-url 'http://127.0.0.1:9/metar?id={icao}' >"$work/run.log" 2>&1 &
+    local panel=$!
+    wait_for 1200 shown_or_gone "$panel" && window_shown ||
+        { cat "$work/run.log"; fail "$1: no window \"Berlin Pult\" within 120 s (or it ended)"; }
+    wine taskkill.exe /im pult.exe >/dev/null 2>&1 || fail "taskkill found no pult.exe"
+    wait_for 600 pid_gone "$panel" || fail "$1 did not end within 60 s of its window's close"
+    wait "$panel" || { cat "$work/run.log"; fail "$1 ended with $?"; }
+}
+# Ends every wine process of the prefix that a step left running, and waits till they have.
+settle() { timeout 120 "$PULT_WINESERVER" -w || fail "wine did not come to rest within 120 s"; }
+
+# Installs silently (into the Windows folder given, else the default one) and checks what went
+# where; sets inst_win and inst, the folder as Windows and as this machine name it.
+install() {
+    local setup=$downloads/$name-setup.exe target=${1:-}
+    if [ -n "$target" ]; then
+        # /D= takes the rest of the command line, blanks and all, as a user types it: given as
+        # words of their own, wine joins them with blanks and quotes none.
+        local words
+        read -ra words <<<"/D=$target"
+        wine "$setup" /S "${words[@]}" || fail "setup.exe /S /D=$target ended with $?"
+    else
+        wine "$setup" /S || fail "setup.exe /S ended with $?"
+        target=$localappdata'\Programs\berlin-pult'
+    fi
+    inst_win=$target
+    inst=$(unix_path "$inst_win")
+    local files
+    files=$(cd "$inst" 2>/dev/null && ls | sort | tr '\n' ' ' || true)
+    [ "$files" = "LICENSE.txt README.txt berlin.toml pult.exe uninstall.exe " ] ||
+        fail "$inst_win holds: $files"
+    cmp -s "$inst/pult.exe" "$work/berlin-pult/pult.exe" ||
+        fail "the installed pult.exe is not the zip's"
+    [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
+    strings -a "$shortcut" | grep -qFx "$inst_win\\pult.exe" || fail "the Start-menu entry points elsewhere"
+
+    local expect
+    for expect in "DisplayName=Berlin Pult" "DisplayVersion=$version" \
+        "Publisher=The berlin-pult developers" "DisplayIcon=$inst_win\\pult.exe,0" \
+        "InstallLocation=$inst_win" "UninstallString=\"$inst_win\\uninstall.exe\"" \
+        "QuietUninstallString=\"$inst_win\\uninstall.exe\" /S" "NoModify=0x1" "NoRepair=0x1"; do
+        local got
+        got=$(reg_value "${expect%%=*}")
+        [ "$got" = "${expect#*=}" ] || fail "$key ${expect%%=*} is '$got', not '${expect#*=}'"
+    done
+    local kib
+    kib=$(reg_value EstimatedSize)
+    kib=$((kib))
+    local exe_kib=$(($(stat -c %s "$inst/pult.exe") / 1024))
+    [ "$kib" -ge "$exe_kib" ] && [ "$kib" -le $((exe_kib * 2)) ] ||
+        fail "EstimatedSize $kib KiB for a pult.exe of $exe_kib KiB"
+}
+
+uninstall() {
+    # The uninstaller copies itself away and returns at once; that copy is done when wine is.
+    wine "$inst_win\\uninstall.exe" /S || fail "uninstall.exe /S ended with $?"
+    settle
+    key_gone || fail "the uninstaller left $key"
+    [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+}
+
+check_installer() {
+    local setup=$downloads/$name-setup.exe
+    [ -f "$setup" ] || fail "no $setup"
+    # No administrator: the installer asks Windows for the user's own rights only.
+    wrestool -x --raw -t 24 "$setup" | grep -q 'requestedExecutionLevel level="asInvoker"' ||
+        fail "setup.exe does not run as the invoking user"
+    unzip -q "$downloads/$name.zip" -d "$work"
+    localappdata=$(win_env LOCALAPPDATA)
+    appdata=$(unix_path "$(win_env APPDATA)")
+    [ -d "$appdata" ] || fail "no %APPDATA% folder ($appdata)"
+    shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult.lnk"
+    user_dir=$appdata/berlin-pult
+
+    install
+    local out
+    out=$(wine "$inst_win\\pult.exe" --version 2>/dev/null | tr -d '\r') || fail "pult.exe --version: $out"
+    [ "$out" = "berlin-pult $version" ] || fail "pult.exe --version said: $out"
+
+    # The installed program comes up, and keeps the user's place in the user's folder, not in
+    # its own; the portable one, beside it, keeps its place beside itself.
+    run_panel "$inst_win\\pult.exe"
+    [ -f "$user_dir/pult-coor.txt" ] || fail "the installed program wrote no %APPDATA%\\berlin-pult\\pult-coor.txt"
+    [ ! -e "$inst/pult-coor.txt" ] || fail "the installed program wrote its position file beside itself"
+    # A file no panel writes, so that a save onto it shows.
+    printf 'not a place\r\n' >"$user_dir/pult-coor.txt"
+    run_panel "$(wine winepath.exe -w "$work/berlin-pult/pult.exe" 2>/dev/null | tr -d '\r')"
+    [ -f "$work/berlin-pult/pult-coor.txt" ] || fail "the portable program wrote no pult-coor.txt beside itself"
+    [ "$(cat "$user_dir/pult-coor.txt")" = $'not a place\r' ] ||
+        fail "the portable program wrote the installed one's position file"
+
+    # The user's files, and a file of the user's in the program's folder, stay.
+    printf '# mine\r\n' >"$user_dir/profile.toml"
+    echo notes >"$inst/notes.txt"
+    local before
+    before=$(cd "$user_dir" && sha256sum pult-coor.txt profile.toml)
+    uninstall
+    [ "$(ls "$inst")" = notes.txt ] || fail "after the uninstaller the folder holds: $(ls "$inst")"
+    [ "$(cd "$user_dir" && sha256sum pult-coor.txt profile.toml)" = "$before" ] ||
+        fail "the uninstaller changed the user's files"
+    rm -rf "$inst"
+
+    # A folder of the user's choice, with a blank in its name: the program's registration says
+    # exactly where, and the uninstaller leaves nothing there.
+    install "$localappdata"'\Pult Test'
+    uninstall
+    [ ! -e "$inst" ] || fail "the uninstaller left $inst_win: $(ls "$inst")"
+}
+
+# Leaves the prefix as it was: what an install left behind, the user folder this made, and the
+# uninstallers' copies of themselves.
+saved_user_dir=
+cleanup() {
+    set +e
+    timeout 60 "$PULT_WINESERVER" -k 2>/dev/null
+    if [ -n "${appdata:-}" ]; then
+        rm -rf "$(unix_path "$localappdata"'\Programs\berlin-pult')" "$(unix_path "$localappdata"'\Pult Test')" \
+            "$shortcut" "$user_dir"
+        wine reg.exe delete "$key" /f >/dev/null 2>&1
+        local temp
+        temp=$(unix_path "$(win_env TEMP)")
+        [ -d "$temp" ] && find "$temp" -maxdepth 1 -name '~nsu*.tmp' -newer "$work" -exec rm -rf {} +
+    fi
+    [ -n "$saved_user_dir" ] && mv "$saved_user_dir" "$udir"
+    timeout 60 "$PULT_WINESERVER" -w
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source_dir=$(realpath "$(dirname "$0")/../..")
+case "$part" in
+zip) check_zip ;;
+installer)
+    # A user folder another test left is put aside, so this one starts without it.
+    udir=$(unix_path "$(win_env APPDATA)")/berlin-pult
+    if [ -e "$udir" ]; then
+        saved_user_dir=$work/saved-user-dir
+        mv "$udir" "$saved_user_dir"
+    fi
+    check_installer
+    ;;
+*) echo "usage: $0 zip|installer DOWNLOADS_DIR VERSION" >&2; exit 2 ;;
+esac
+echo "ok: the $part"
