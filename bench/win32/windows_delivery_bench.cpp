@@ -90,8 +90,8 @@ QString prepare(WineDesk& d, const PanelWindow& p) {
     if (!XSession::waitFor([&] { return d.clientHeight(p) == twipsToPixels(kMessageHeightTwips); },
                            20000))
         return QStringLiteral("\"PC\" did not show the message line");
-    d.x.xdotool({QStringLiteral("mousemove"), QString::number(kLine.x() + 20),
-                 QString::number(kLine.y() + 10)});
+    d.x.xdotool({QStringLiteral("mousemove"), QString::number(kLine.x() + 3),
+                 QString::number(kLine.y() + 12)});
     d.x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     if (!XSession::waitFor([&] { return d.clientHeight(p) == twipsToPixels(kCompactHeightTwips); },
                            20000))
@@ -182,19 +182,7 @@ int main(int argc, char** argv) {
     if (error.isEmpty()) {
         panels[1].process = &d.x.spawn(linCopy, {QStringLiteral("--metar-url"), kNoService});
         // The Windows panel's window carries the same title; the Linux one is the other.
-        XSession::waitFor(
-            [&] {
-                for (const QString& w : d.x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
-                    if (w != panels[0].window.id && d.x.geometry(w).width() > 100 && d.viewable(w))
-                        return true;
-                return false;
-            },
-            60000);
-        for (const QString& w : d.x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
-            if (w != panels[0].window.id && d.x.geometry(w).width() > 100 && d.viewable(w)) {
-                const QRect g = d.x.geometry(w);
-                panels[1].window = {w, {0, 0}, g.height() - twipsToPixels(kCompactHeightTwips)};
-            }
+        panels[1].window = d.waitPanel(QStringLiteral("Berlin Pult|Aktive RWY"), {panels[0].window.id});
         error = prepare(d, panels[1].window);
     }
     if (!error.isEmpty()) {
@@ -263,12 +251,8 @@ int main(int argc, char** argv) {
             while (!shown && Clock::now() < deadline) {
                 if (!w.found())
                     for (const QString& id : d.x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
-                        if (d.x.geometry(id).width() > 100 && d.viewable(id)) {
-                            const QRect g = d.x.geometry(id);
-                            const int side = (g.width() - twipsToPixels(kClientWidthTwips)) / 2;
-                            const int frame = g.height() - twipsToPixels(kCompactHeightTwips);
-                            w = {id, {side, frame - side}, frame};
-                        }
+                        if (d.x.geometry(id).width() > 100 && d.viewable(id))
+                            w = d.measure(id);
                 if (w.found() && contactColumn(d, w) == p.settled)
                     shown = Clock::now();
                 else

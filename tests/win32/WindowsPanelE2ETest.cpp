@@ -136,7 +136,7 @@ TEST_F(WindowsPanel, PcAndReturnCalibrateOntoTheClientAndEachPressTypesItsPhrase
     ASSERT_TRUE(d->click(panel, "Command32"));
     ASSERT_TRUE(waitHeight(kMessageHeightTwips)) << "\"PC\" did not show the message line";
     // The user puts the pointer on the input line, without clicking, and presses Return.
-    const QPoint line = kLine + QPoint(20, 10);
+    const QPoint line = kLine + QPoint(3, 12); // the line's beginning
     ASSERT_TRUE(d->x.xdotool({QStringLiteral("mousemove"), QString::number(line.x()),
                               QString::number(line.y())}));
     ASSERT_TRUE(d->x.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));

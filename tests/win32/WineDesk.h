@@ -134,27 +134,36 @@ public:
     }
 
     /// The visible panel whose title matches, once it is up (bounded): the window that carries
-    /// the title and is wider than a group leader. Its frame is measured while it has its
-    /// compact height, as every panel starts with.
-    PanelWindow waitPanel(const QString& titlePattern, int timeoutMs = 120000) {
+    /// the title and is wider than a group leader.
+    PanelWindow waitPanel(const QString& titlePattern, const QStringList& besides = {},
+                          int timeoutMs = 120000) {
         PanelWindow panel;
         XSession::waitFor(
             [&] {
-                for (const QString& w : x.windows(titlePattern)) {
-                    const QRect g = x.geometry(w);
-                    if (g.width() > 100 && viewable(w)) {
-                        panel.id = w;
-                        const int side = (g.width() - twipsToPixels(kClientWidthTwips)) / 2;
-                        panel.frameHeight = g.height() - twipsToPixels(kCompactHeightTwips);
-                        // A frame of equal sides, its caption on top.
-                        panel.clientOffset = {side, panel.frameHeight - side};
+                for (const QString& w : x.windows(titlePattern))
+                    if (!besides.contains(w) && x.geometry(w).width() > 100 && viewable(w)) {
+                        panel = measure(w);
                         return true;
                     }
-                }
                 return false;
             },
             timeoutMs);
         return panel;
+    }
+
+    /// Where the panel's client area lies in its X window: a frame of equal sides with the
+    /// caption on top (none on Linux, where the window manager's frame is a window of its own).
+    /// The frame is less high than the step between two of the panel's heights, so the client
+    /// height is the greatest of them that fits.
+    PanelWindow measure(const QString& w) {
+        const QRect g = x.geometry(w);
+        int client = 0;
+        for (int twips : {kCompactHeightTwips, kMessageHeightTwips, kExtraHeightTwips})
+            if (twipsToPixels(twips) <= g.height())
+                client = twipsToPixels(twips);
+        const int side = (g.width() - twipsToPixels(kClientWidthTwips)) / 2;
+        const int frame = g.height() - client;
+        return {w, {side, frame - side}, frame};
     }
 
     bool viewable(const QString& w) {
