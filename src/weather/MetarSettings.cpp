@@ -107,6 +107,20 @@ std::string quoted(std::string_view s) {
 
 } // namespace
 
+std::string urlScheme(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
+        return {};
+    std::string scheme;
+    for (char c : url.substr(0, colon)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return {};
+        scheme += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return scheme;
+}
+
 bool isFetchableUrl(std::string_view url) {
     const ParsedUrl p = parse(url);
     return p.wellFormed && (p.scheme == "http" || p.scheme == "https") && !p.host.empty();

@@ -21,6 +21,9 @@ inline constexpr int kMaxMetarTimeout = 3600;
 /// (the scheme in any case).
 bool isFetchableUrl(std::string_view url);
 
+/// The scheme of `url` in lower case ("https"); empty when it has none.
+std::string urlScheme(std::string_view url);
+
 /// What is wrong with these settings, in a sentence for the user; nothing when they are sound.
 /// The address must be fetchable and hold "{icao}", so that each airport gets its own report;
 /// the timeout must lie within the bounds above.

@@ -95,6 +95,14 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Response& response) {
         pump(socket, "1\r\nA\r\n");
         return;
     }
+    if (response.endless == Response::Endless::Drip) {
+        socket->write(out + "Content-Type: text/plain\r\nContent-Length: " +
+                      QByteArray::number(response.body.size()) + "\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("D"); });
+        timer->start(response.dripMs);
+        return;
+    }
     out += "Content-Type: " + response.contentType + "\r\n";
     if (response.omitLength)
         out += "Connection: close\r\n";

@@ -54,8 +54,18 @@ public:
             r.endless = Endless::Headers;
             return r;
         }
-        enum class Endless { No, Chunks, Headers };
+        /// A status line and a Content-Length of `length`, then one byte of the body every
+        /// `intervalMs`, never all of it before the client gives up.
+        static Response dripping(int intervalMs, int length = 1000) {
+            Response r;
+            r.endless = Endless::Drip;
+            r.dripMs = intervalMs;
+            r.body = QByteArray(length, 'D');
+            return r;
+        }
+        enum class Endless { No, Chunks, Headers, Drip };
         Endless endless = Endless::No;
+        int dripMs = 0;
 
         /// `bytes` as they stand in place of an answer, for answers no honest server gives; then
         /// the connection is closed, or, with `keepOpen`, left as it is.
