@@ -2,6 +2,8 @@
 # Win32 front end (pult.exe) and, with PULT_BUILD_TESTS, the rule tests as Windows programs.
 # No Qt, no libcurl: the Windows program fetches over WinHTTP.
 set(CMAKE_AUTOMOC OFF)
+# windres, for pult.exe's icon, manifest and version.
+enable_language(RC)
 # toml++ is header-only: the host's copy serves, and only its own folder of the host's headers
 # is seen (not the rest of /usr/include).
 if(NOT TOMLPLUSPLUS_INCLUDE_DIR)

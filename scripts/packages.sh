@@ -16,6 +16,9 @@ test_packages=("${run_packages[@]}" libgtest-dev googletest libbenchmark-dev cla
 # the package's checks validate its menu entry, metadata and manual page and run lintian.
 package_packages=("${run_packages[@]}" dpkg-dev file)
 test_packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db)
+# The Windows program's icon is drawn from the SVG (rsvg-convert) and packed (icotool) at build
+# time; wrestool lists the resources for their check.
+test_packages+=(librsvg2-bin icoutils)
 
 case "${1:-}" in
 run) wanted=("${run_packages[@]}") ;;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -176,16 +175,13 @@ std::optional<std::string> metarUrlProblem(const std::string& urlTemplate) {
     return metarSettingsProblem(urlTemplate, kMinMetarTimeout);
 }
 
-int printErrors(const std::vector<std::string>& errors) {
+int printErrors(const OptionContext& c, const std::vector<std::string>& errors) {
     for (const std::string& e : errors)
-        std::fprintf(stderr, "%s\n", e.c_str());
+        c.err(e + "\n");
     return kBadInputExit;
 }
 
-int printed(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
+int printed(const OptionContext& c, std::string_view text) { return c.out(text) ? 0 : 1; }
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -198,21 +194,21 @@ std::variant<StartPlan, int> readStartOptions(const std::vector<std::string>& ar
                                               const OptionContext& context) {
     const ReadArgs r = readArgs(args, context);
     if (!r.error.empty()) {
-        std::fprintf(stderr, "pult: %s (see %s --help)\n", r.error.c_str(), context.program.c_str());
+        context.err("pult: " + r.error + " (see " + context.program + " --help)\n");
         return kBadInputExit;
     }
     if (r.help || r.helpAll)
-        return printed(helpText(context, builtinProfile(), r.helpAll));
+        return printed(context, helpText(context, builtinProfile(), r.helpAll));
     if (r.version)
-        return printed("berlin-pult " + context.version + "\n");
+        return printed(context, "berlin-pult " + context.version + "\n");
     if (r.printProfile)
-        return printed(builtinProfileText());
+        return printed(context, builtinProfileText());
     if (r.checkProfile) {
         const ProfileFileResult checked = readProfileFile(*r.checkProfile, metarUrlProblem);
-        printErrors(checked.errors);
+        printErrors(context, checked.errors);
         if (!checked.profile)
             return kBadInputExit;
-        return printed(*r.checkProfile + ": ok\n");
+        return printed(context, *r.checkProfile + ": ok\n");
     }
 
     // The profile of --profile FILE, else the configuration folder's profile.toml, else the
@@ -225,7 +221,7 @@ std::variant<StartPlan, int> readStartOptions(const std::vector<std::string>& ar
     if (profileFile) {
         ProfileFileResult read = readProfileFile(*profileFile, metarUrlProblem);
         if (!read.profile)
-            return printErrors(read.errors);
+            return printErrors(context, read.errors);
         plan.profile = std::move(*read.profile);
     } else {
         plan.profile = builtinProfile();
@@ -245,7 +241,7 @@ std::variant<StartPlan, int> readStartOptions(const std::vector<std::string>& ar
     // A setting that can never fetch must not fail in silence at every round.
     if (const auto problem =
             metarSettingsProblem(plan.metar.urlTemplate, plan.metar.timeoutSeconds)) {
-        std::fprintf(stderr, "pult: %s\n", problem->c_str());
+        context.err("pult: " + *problem + "\n");
         return kBadInputExit;
     }
     for (std::size_t i = 0; i < r.positional.size(); ++i)

@@ -92,27 +92,37 @@ EntryFacts lookAt(const std::string& path) {
     EntryFacts facts;
 #ifdef _WIN32
     // Who may write a file is in its access list, which Windows applies when the file is opened;
-    // owners are not compared here.
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(nativePath(path), ec);
-    switch (st.type()) {
-    case fs::file_type::not_found:
-    case fs::file_type::none:
+    // owners are not compared here. The read-only attribute is the user's "do not change".
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const std::wstring at = nativePath(path).wstring();
+    if (!::GetFileAttributesExW(at.c_str(), GetFileExInfoStandard, &data))
         return facts;
-    case fs::file_type::regular:
-        facts.kind = EntryKind::file;
-        break;
-    case fs::file_type::directory:
-        facts.kind = EntryKind::folder;
-        break;
-    case fs::file_type::symlink:
-        facts.kind = EntryKind::link;
-        break;
-    default:
-        facts.kind = EntryKind::other;
+    const DWORD attributes = data.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Only a reparse point that names another entry (a symbolic link, a junction) leads
+        // elsewhere; others, such as a cloud folder's placeholders, are the file itself.
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW(at.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            facts.kind = EntryKind::other;
+            return facts;
+        }
+        ::FindClose(search);
+        if (IsReparseTagNameSurrogate(found.dwReserved0)) {
+            facts.kind = EntryKind::link;
+            facts.junction = found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+            facts.ownedByUser = true;
+            return facts;
+        }
     }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        facts.kind = EntryKind::folder;
+    else if (attributes & FILE_ATTRIBUTE_DEVICE)
+        facts.kind = EntryKind::other;
+    else
+        facts.kind = EntryKind::file;
     facts.ownedByUser = true;
-    facts.writableByOwner = (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+    facts.writableByOwner = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 #else
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)

@@ -19,6 +19,7 @@ enum class EntryKind { none, file, folder, link, other };
 
 struct EntryFacts {
     EntryKind kind = EntryKind::none;
+    bool junction = false;        ///< Windows: the link is a junction, one onto a folder
     bool ownedByUser = false;     ///< owned by the user the program runs as
     bool writableByOwner = false; ///< the owner's write permission
 };

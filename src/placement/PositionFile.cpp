@@ -133,12 +133,14 @@ SaveResult replaceFile(const std::string& path, std::string_view content,
     if (auto refused = mayReplace(path))
         return {false, *refused};
     std::string target = path;
+#ifndef _WIN32
     if (lookAt(path).kind != EntryKind::none) {
         const std::optional<std::string> end = resolvedPath(path);
         if (!end)
             return {false, "the file is a link that leads nowhere"};
         target = *end;
     }
+#endif
     std::random_device random;
     std::string temp;
 #ifdef _WIN32

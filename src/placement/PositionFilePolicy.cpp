@@ -13,7 +13,7 @@
 namespace {
 
 /// The folder in words when someone besides the user can change it, for "is in ...".
-std::optional<std::string> sharedFolder(const std::string& folder) {
+[[maybe_unused]] std::optional<std::string> sharedFolder(const std::string& folder) {
     const OtherWriters w = otherWritersOf(folder);
     switch (w.who) {
     case OtherWriters::nobody:
@@ -52,9 +52,41 @@ bool linkEndCanBeReplaced(const std::string& path) {
     return end && canCreateFileIn(folderOf(*end));
 }
 
+/// Whether others can change the program's folder, in words as sharedFolder's.
+std::optional<std::string> sharedFolderOfProgram(const std::string& folder) {
+#ifdef _WIN32
+    // A folder made anywhere under a drive's root lets every signed-in user write it, by the
+    // root's inherited access list; that is where a portable program is unpacked, and it says
+    // nothing against the file. No link is followed there (unsafeToSave), and the file is
+    // replaced by a rename, so what others put in the folder never receives the place.
+    (void)folder;
+    return std::nullopt;
+#else
+    return sharedFolder(folder);
+#endif
+}
+
 } // namespace
 
 std::optional<std::string> unsafeToSave(const std::string& path) {
+#ifdef _WIN32
+    // Links are not followed here at all: whoever can write the folder, or the folder a link
+    // leads to, could turn the link onto another file, and Windows tells no owner that would
+    // rule them out. The rename then replaces the entry, never the file it names.
+    const EntryFacts entry = lookAt(path);
+    switch (entry.kind) {
+    case EntryKind::none:
+        return std::nullopt;
+    case EntryKind::link:
+        return entry.junction ? "is a junction" : "is a link";
+    case EntryKind::file:
+        if (!entry.writableByOwner)
+            return "is read-only";
+        return std::nullopt;
+    default:
+        return "is no plain file";
+    }
+#else
     std::string at = path;
     for (int hop = 0;; ++hop) {
         const bool viaLink = hop > 0;
@@ -95,6 +127,7 @@ std::optional<std::string> unsafeToSave(const std::string& path) {
         }
         return std::nullopt;
     }
+#endif
 }
 
 SaveResult writePositionFile(const std::string& path, float top, float left) {
@@ -106,7 +139,8 @@ SaveResult writePositionFile(const std::string& path, float top, float left) {
                        });
 }
 
-PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir) {
+PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir,
+                                      bool installed) {
     PositionFileChoice choice;
     choice.besidePath = joinPath(programDir, kPositionFileName);
     if (configDir.empty()) {
@@ -116,8 +150,8 @@ PositionFileChoice choosePositionFile(const std::string& programDir, const std::
     // An unwritable program folder is the normal case for an installed program: nothing to say.
     // One that others can change, or a file there that must not be replaced, is worth a word,
     // since the user may have put it there on purpose.
-    if (canCreateFileIn(programDir)) {
-        if (const auto shared = sharedFolder(programDir))
+    if (!installed && canCreateFileIn(programDir)) {
+        if (const auto shared = sharedFolderOfProgram(programDir))
             choice.whyNotBeside = "is in " + *shared;
         else if (const auto unsafe = unsafeToSave(choice.besidePath))
             choice.whyNotBeside = *unsafe;

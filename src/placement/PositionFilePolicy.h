@@ -26,7 +26,12 @@ struct PositionFileChoice {
 /// `unsafeToSave` has nothing against the file there; otherwise in `configDir`, which is then
 /// created if missing (for the user alone), and seeded with a place found beside the program
 /// so that it is not lost. An empty `configDir` leaves the file beside the program.
-PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir);
+/// `installed` says that an installer put the program in its folder: that folder is the
+/// program's, not the user's data, even where the user could write it, and the file is kept in
+/// `configDir` without a word. On Windows, whether others can write the program's folder counts
+/// for nothing, and the file there is taken unless it is a link, read-only or no plain file.
+PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir,
+                                      bool installed = false);
 
 /// Why the position file must not be saved at `path`, in words that follow the file's name
 /// ("belongs to another user", "links to no plain file"), or nothing when it may: a missing
@@ -34,6 +39,7 @@ PositionFileChoice choosePositionFile(const std::string& programDir, const std::
 /// takes the file is found out by saving.
 /// A link is followed only when it is the user's own, in a folder no other user can change, and
 /// leads to such a file in such a folder; else another user could turn it to a file of theirs.
+/// On Windows a link or junction is never followed ("is a link", "is a junction").
 std::optional<std::string> unsafeToSave(const std::string& path);
 
 /// Saves Top and Left at `path` with replaceFile, checked by `unsafeToSave` before and at the

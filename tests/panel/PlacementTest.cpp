@@ -6,6 +6,7 @@
 #include "CoreHarness.h"
 #include "FileSizeLimit.h"
 #include "PositionFormat.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
-
-#include <stdlib.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A folder of its own for each test, gone with it.
-class TempDir {
-public:
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "pult-placement-XXXXXX").string();
-        if (!::mkdtemp(name.data()))
-            throw std::runtime_error("no temporary folder: " + name);
-        m_path = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -56,7 +33,7 @@ void PrintTo(const Place& p, std::ostream* os) { *os << "Left " << p.left << ", 
 
 class Placement : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempFolder dir{"pult-placement-"};
     fs::path file = dir.path() / "pult-coor.txt";
 
     /// A start of the panel with the position file at `file`.
@@ -66,7 +43,7 @@ protected:
     static std::unique_ptr<CoreHarness> startWith(const fs::path& path,
                                                   const std::string& commandLine = {}) {
         return std::make_unique<CoreHarness>(
-            builtinProfile(), PositionFileSetup{path.string(), path.string(), {}}, commandLine,
+            builtinProfile(), PositionFileSetup{utf8Path(path), utf8Path(path), {}}, commandLine,
             [](RecordingView& v) {
                 v.screens = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
                 v.screen = v.screens[0];

@@ -2,9 +2,13 @@
 // The position file on disk and the choice of its folder, with real files in a temporary folder.
 #include "FileSizeLimit.h"
 #include "PositionFilePolicy.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -15,6 +19,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -30,18 +35,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUser = 12345;
-constexpr gid_t kOtherGroup = 12345;
+/// A UTF-8 path of the code under test as the file system calls take it.
+fs::path native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool writeAll(const std::string& path, const std::string& bytes) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(native(path).parent_path(), ec);
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     out << bytes;
     return bool(out.flush());
 }
@@ -50,11 +55,57 @@ bool writeAll(const std::string& path, const std::string& bytes) {
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
+    for (const auto& e : fs::directory_iterator(native(folder), ec))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifdef _WIN32
+/// What stands at a path: "file", "link", "folder" or "none".
+std::string kindAt(const std::string& path) {
+    const DWORD a = ::GetFileAttributesW(native(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return "none";
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "link";
+    return (a & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "file";
+}
+
+bool setReadOnly(const std::string& path, bool readOnly) {
+    return ::SetFileAttributesW(native(path).c_str(),
+                                readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+/// A program folder as an unpacked program gets one.
+bool makeFolder(const std::string& path) { return fs::create_directory(native(path)); }
+
+/// Removes `path` with all in it, read-only files too.
+void removeAll(const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(native(path), ec))
+        ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(native(path), ec);
+}
+
+// Files are not given away on Windows here, nor are groups asked about.
+bool isRoot() { return false; }
+bool ownGroupIsPrivate() { return false; }
+#else
+bool setReadOnly(const std::string& path, bool readOnly) {
+    return ::chmod(path.c_str(), readOnly ? 0444 : 0644) == 0;
+}
+
+/// A program folder as a package installs one: the user's, writable by them alone.
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+void removeAll(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+constexpr uid_t kOtherUser = 12345;
+constexpr gid_t kOtherGroup = 12345;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -105,26 +156,19 @@ bool ownGroupIsPrivate() {
     ::endpwent();
     return accounts == 1;
 }
+#endif
 
 class PositionFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pult-placement-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = at("pult-coor.txt");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { removeAll(dir); } // read-only files too
     std::string at(const std::string& name) const { return dir + "/" + name; }
 
-    std::string dir;
-    std::string file; // pult-coor.txt in it
+    TempFolder temp{"pult-placement-"};
+    std::string dir = temp.utf8();
+    std::string file = at("pult-coor.txt");
 };
 
+#ifndef _WIN32
 /// Runs `body` in a child process with a mount table of its own, so that it may mount small or
 /// read-only file systems that vanish with it. Gives what `body` reports ("" when all was as
 /// expected), or "skip: ..." when the system does not let this process mount.
@@ -190,6 +234,7 @@ std::string remountReadOnly(const std::string& where) {
             GTEST_SKIP() << "needs the right to mount a file system (root): " << r.substr(6);      \
         EXPECT_EQ(r, "");                                                                          \
     } while (false)
+#endif
 
 TEST_F(PositionFileTest, WritesTwoCrLfLinesAndReadsThemBack) {
     const SaveResult first = writePositionFile(file, 10290.0f, -15.0f);
@@ -199,18 +244,22 @@ TEST_F(PositionFileTest, WritesTwoCrLfLinesAndReadsThemBack) {
     const SavedPosition p = readPositionFile(file);
     EXPECT_EQ(p.top, 10290.0f);
     EXPECT_EQ(p.left, -15.0f);
-    // Replacing keeps the permissions the user gave the file, and leaves only the file behind.
+    // Replacing leaves only the file behind, and keeps the permissions the user gave it.
+#ifndef _WIN32
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+#endif
     ASSERT_TRUE(writePositionFile(file, 1500.0f, 3000.0f).written);
     EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+#ifndef _WIN32
     EXPECT_EQ(modeOf(file), 0640u);
+#endif
     EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
 }
 
 TEST_F(PositionFileTest, WhatCannotBeReadGivesNothing) {
     EXPECT_FALSE(readPositionFile(file).top); // missing
 
-    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); // a folder in its place
+    ASSERT_TRUE(fs::create_directory(native(file))); // a folder in its place
     EXPECT_FALSE(readPositionFile(file).top);
 
     ASSERT_TRUE(writeAll(at("plain"), " 1\r\n 2\r\n"));
@@ -231,13 +280,15 @@ TEST_F(PositionFileTest, HugeFilesAreReadOnlyAsFarAsTheLimit) {
     EXPECT_FALSE(readPositionFile(file).top);
 }
 
+#ifndef _WIN32
 TEST_F(PositionFileTest, APipeInThePlaceOfTheFileDoesNotBlock) {
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_FALSE(readPositionFile(file).top); // would wait forever for a writer if opened so
 }
+#endif
 
 TEST_F(PositionFileTest, AFailedWriteLeavesNoTraceAndSaysWhy) {
-    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::create_directory(native(file)));
     SaveResult r = writePositionFile(file, 1.0f, 2.0f);
     EXPECT_FALSE(r.written);
     EXPECT_EQ(r.why, "the file is no plain file");
@@ -252,6 +303,7 @@ TEST_F(PositionFileTest, AFailedWriteLeavesNoTraceAndSaysWhy) {
     EXPECT_EQ(readAll(at("plain")), "x");
 }
 
+#ifndef _WIN32
 TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
     ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
     SaveResult r;
@@ -264,18 +316,25 @@ TEST_F(PositionFileTest, TheOldFileSurvivesAWriteThatFailsHalfway) {
     EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
     EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
 }
+#endif
 
 TEST_F(PositionFileTest, AChangeJustBeforeTheRenameIsNoticed) {
-    // The file is turned into a link to another file while the new content is being written.
     ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
     const std::string elsewhere = at("elsewhere.conf");
     ASSERT_TRUE(writeAll(elsewhere, "keep=1\n"));
     int asked = 0;
     const SaveResult r = replaceFile(file, "new", [&](const std::string& path) {
         if (++asked == 2) {
+#ifdef _WIN32
+            // The user makes the file read-only while the new content is being written.
+            if (!setReadOnly(path, true))
+                return std::optional<std::string>("not made read-only");
+#else
+            // The file is turned into a link to another file while the new content is written.
             ::unlink(path.c_str());
             if (::symlink(elsewhere.c_str(), path.c_str()) != 0)
                 return std::optional<std::string>("no link");
+#endif
             return std::optional<std::string>("the file changed");
         }
         return std::optional<std::string>();
@@ -283,11 +342,16 @@ TEST_F(PositionFileTest, AChangeJustBeforeTheRenameIsNoticed) {
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(r.written);
     EXPECT_EQ(r.why, "the file changed");
+#ifdef _WIN32
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+#else
     EXPECT_EQ(kindAt(file), "link");
+#endif
     EXPECT_EQ(readAll(elsewhere), "keep=1\n");
     EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"elsewhere.conf", "pult-coor.txt"}));
 }
 
+#ifndef _WIN32
 // A real full disk and a real read-only one: a small tmpfs, mounted where only this test's child
 // process sees it.
 TEST_F(PositionFileTest, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy) {
@@ -326,11 +390,12 @@ TEST_F(PositionFileTest, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy) {
         return report.str();
     }));
 }
+#endif
 
 TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
     const std::string program = at("program");
     const std::string config = at("config/berlin-pult");
-    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+    ASSERT_TRUE(fs::create_directory(native(program)));
 
     // A program folder of the user's own holds the file, and the configuration folder is left
     // alone.
@@ -352,16 +417,38 @@ TEST_F(PositionFileTest, AnUnwritableProgramFolderFallsBackToTheConfigFolder) {
         EXPECT_EQ(c.path, config + "/pult-coor.txt");
         EXPECT_EQ(c.besidePath, unwritable + "/pult-coor.txt");
         EXPECT_EQ(c.whyNotBeside, ""); // the normal case for an installed program
+#ifndef _WIN32
         // Made for the user alone, the folders above it too.
         EXPECT_EQ(modeOf(config), 0700u);
         EXPECT_EQ(modeOf(at("config")), 0700u);
+#endif
         // The file really is kept there.
         ASSERT_TRUE(writePositionFile(c.path, 1500.0f, 3000.0f).written);
         EXPECT_EQ(readPositionFile(c.path).left, 3000.0f);
-        fs::remove_all(at("config"));
+        fs::remove_all(native(at("config")));
     }
 }
 
+TEST_F(PositionFileTest, AnInstalledProgramKeepsThePlaceInTheConfigFolder) {
+    // The installer's folder can be the user's to write, and still is no place for their data.
+    const std::string program = at("program");
+    const std::string config = at("config/berlin-pult");
+    ASSERT_TRUE(writeAll(program + "/pult-coor.txt", " 1500 \r\n 3000 \r\n"));
+    PositionFileChoice c = choosePositionFile(program, config, true);
+    EXPECT_EQ(c.path, config + "/pult-coor.txt");
+    EXPECT_EQ(c.besidePath, program + "/pult-coor.txt");
+    EXPECT_EQ(c.whyNotBeside, "");
+    // A place the portable program kept there is carried over once, and left where it was.
+    EXPECT_EQ(readAll(c.path), " 1500 \r\n 3000 \r\n");
+    ASSERT_TRUE(writePositionFile(c.path, 4500.0f, 6000.0f).written);
+    c = choosePositionFile(program, config, true);
+    EXPECT_EQ(readPositionFile(c.path).top, 4500.0f);
+    EXPECT_EQ(readAll(program + "/pult-coor.txt"), " 1500 \r\n 3000 \r\n");
+    // The same folder without the installer's word is the portable program's.
+    EXPECT_EQ(choosePositionFile(program, config).path, program + "/pult-coor.txt");
+}
+
+#ifndef _WIN32
 TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
     const std::string program = at("program");
     const std::string config = at("config");
@@ -387,6 +474,8 @@ TEST_F(PositionFileTest, APlaceSavedInAReadOnlyProgramFolderIsCarriedOver) {
     }));
 }
 
+#endif
+
 TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     const std::string program = at("program");
     const std::string config = at("config");
@@ -395,6 +484,7 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     const std::string shared = at("shared/pult-coor.txt"); // the user's, in a shared folder
     const std::string programFile = program + "/pult-coor.txt";
     const std::string configFile = config + "/pult-coor.txt";
+#ifndef _WIN32
     const auto link = [&](const std::string& to) {
         return ::symlink(to.c_str(), programFile.c_str()) == 0;
     };
@@ -402,6 +492,7 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         return ::lchown(path.c_str(), kOtherUser, kOtherGroup) == 0;
     };
     const auto chmodProgram = [&](mode_t mode) { return ::chmod(program.c_str(), mode) == 0; };
+#endif
     const struct {
         const char* name;
         std::function<bool()> make;
@@ -412,6 +503,11 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
     } cases[] = {
         {"nothing there", [] { return true; }, nullptr, false},
         {"the user's own file", [&] { return writeAll(programFile, "x"); }, nullptr, false},
+        {"a read-only file",
+         [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && setReadOnly(programFile, true); },
+         "is read-only", true},
+        {"a folder", [&] { return makeFolder(programFile); }, "is no plain file", true},
+#ifndef _WIN32
         {"the user's own link to a file of the user's own",
          [&] { return writeAll(mine, " 1 \r\n 2 \r\n") && link(mine); }, nullptr, false},
         {"a folder that every user can write", [&] { return chmodProgram(0777); },
@@ -450,21 +546,15 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         {"another user's file",
          [&] { return writeAll(programFile, " 1 \r\n 2 \r\n") && giveAway(programFile); },
          "belongs to another user", true, true},
-        {"a read-only file",
-         [&] {
-             return writeAll(programFile, " 1 \r\n 2 \r\n") && ::chmod(programFile.c_str(), 0444) == 0;
-         },
-         "is read-only", true},
         {"a link to a device", [&] { return link("/dev/null"); }, "links to no plain file", true},
         {"a FIFO", [&] { return ::mkfifo(programFile.c_str(), 0600) == 0; }, "is no plain file",
          true},
         {"a socket", [&] { return makeSocket(programFile); }, "is no plain file", true},
-        {"a folder", [&] { return ::mkdir(programFile.c_str(), 0700) == 0; }, "is no plain file",
-         true},
         {"a link that leads nowhere", [&] { return link(at("gone")); },
          "is a link that leads nowhere", true},
         {"a link that leads to itself", [&] { return link(programFile); },
          "is a link that leads nowhere", true},
+#endif
     };
     std::string left; // rows this system cannot set up
     for (const auto& c : cases) {
@@ -478,8 +568,8 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
             continue;
         }
         for (const std::string& d : {program, config, at("other"), at("mine"), at("shared")})
-            fs::remove_all(d);
-        ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+            removeAll(d);
+        ASSERT_TRUE(makeFolder(program));
         ASSERT_TRUE(c.make());
         const std::string kindBefore = kindAt(programFile);
         const std::string otherBefore = readAll(other);
@@ -503,7 +593,6 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
         EXPECT_EQ(readAll(other), otherBefore);
         EXPECT_EQ(readAll(mine), mineBefore);
         EXPECT_EQ(readAll(shared), sharedBefore);
-        EXPECT_EQ(kindAt("/dev/null"), "device");
         // Saving straight onto it is refused too, should it have changed since start-up.
         if (c.refusedAtSave) {
             const SaveResult direct = writePositionFile(programFile, 1500.0f, 3000.0f);
@@ -514,6 +603,8 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
             EXPECT_EQ(readAll(other), otherBefore);
         }
     }
+#ifndef _WIN32
+    EXPECT_EQ(kindAt("/dev/null"), "device");
     // A followed link stays a link; its target takes the place.
     fs::remove_all(program);
     fs::remove_all(at("mine"));
@@ -523,8 +614,31 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
                     .written);
     EXPECT_EQ(kindAt(programFile), "link");
     EXPECT_EQ(readAll(mine), " 4500 \r\n 6000 \r\n");
+#endif
     if (!left.empty())
         GTEST_SKIP() << "the other rows ran; left out here:" << left;
 }
+
+#ifdef _WIN32
+TEST_F(PositionFileTest, ALinkIsNeverFollowed) {
+    const std::string program = at("program");
+    const std::string programFile = program + "/pult-coor.txt";
+    const std::string other = at("other/settings.conf"); // another program's file
+    ASSERT_TRUE(writeAll(other, "keep=1\n"));
+    ASSERT_TRUE(fs::create_directory(native(program)));
+    const bool made = ::CreateSymbolicLinkW(native(programFile).c_str(), native(other).c_str(),
+                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!made || kindAt(programFile) != "link")
+        GTEST_SKIP() << "no symbolic link can be made here (wine reports one made and makes none)";
+    const PositionFileChoice chosen = choosePositionFile(program, at("config"));
+    EXPECT_EQ(chosen.path, at("config") + "/pult-coor.txt");
+    EXPECT_EQ(chosen.whyNotBeside, "is a link");
+    const SaveResult direct = writePositionFile(programFile, 1500.0f, 3000.0f);
+    EXPECT_FALSE(direct.written);
+    EXPECT_EQ(direct.why, "the file is a link");
+    EXPECT_EQ(readAll(other), "keep=1\n");
+    EXPECT_EQ(kindAt(programFile), "link");
+}
+#endif
 
 } // namespace
