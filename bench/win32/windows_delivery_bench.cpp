@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
                 XSession::waitFor([] { return false; }, 300);
             }
 
+    // The pointer away from both, so that no button shows it hovering above.
+    d.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("10")});
+    XSession::waitFor([] { return false; }, 500);
     for (Panel& p : panels)
         p.settled = contactColumn(d, p.window);
     for (Panel& p : panels) {
@@ -233,7 +236,6 @@ int main(int argc, char** argv) {
 
     // Start-up: each started afresh in a folder of its own (centred), in turn, and ended once
     // its first frame is on the screen.
-    d.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("10")});
     int startFailures = 0;
     for (int run = 0; run < runs; ++run)
         for (int k = 0; k < 2; ++k) {
