@@ -175,9 +175,10 @@ TEST_F(WindowsPanel, TenTimesCappTypesTenLinesAndAPressMeanwhileWaitsItsTurn) {
         ten += kCapp;
     EXPECT_EQ(press("Command47", ten.size()), ten);
 
-    // "TGL" pressed a few milliseconds after the release that starts "10 X CAPP", from a
-    // connection of the test's own: it is typed after the ten lines, whole. "TOF" pressed
-    // afterwards marks the end: nothing came between.
+    // "TGL" pressed from a connection of the test's own while "10 X CAPP" is under way: a few
+    // milliseconds after the release that starts it (while the panel clicks the client's
+    // line), and once its first line has arrived (while the panel types). It is typed after
+    // the ten lines, whole. "TOF" pressed afterwards marks the end: nothing came between.
     Display* user = XOpenDisplay(d->x.display().toLocal8Bit().constData());
     ASSERT_NE(user, nullptr);
     const auto pressAt = [&](QPoint p) {
@@ -186,11 +187,15 @@ TEST_F(WindowsPanel, TenTimesCappTypesTenLinesAndAPressMeanwhileWaitsItsTurn) {
         XTestFakeButtonEvent(user, 1, False, CurrentTime);
         XSync(user, False);
     };
-    for (const int afterMs : {5, 40}) {
-        SCOPED_TRACE("second press " + std::to_string(afterMs) + " ms after the first");
+    for (const bool whileTyping : {false, true}) {
+        SCOPED_TRACE(whileTyping ? "second press while the lines are typed"
+                                 : "second press 5 ms after the first");
         d->empty(kLog);
         pressAt(d->centre(panel, "Command47"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        if (whileTyping)
+            EXPECT_TRUE(d->waitSize(kLog, kCapp.size()));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pressAt(d->centre(panel, "Command26"));
         d->waitSize(kLog, ten.size() + kTegel.size());
         d->click(panel, "Command27");
