@@ -30,8 +30,9 @@ using ReplaceCheck = std::function<std::optional<std::string>(const std::string&
 /// Puts `content` in the place of the file at `path` in one step: a new file in the same folder,
 /// forced to the disk, then renamed over the old one, so the old file stays whole until the new
 /// one is complete, whatever fails. Where `path` is a link, the file at its end is replaced and
-/// the link stays (on Windows the link itself is replaced: the policy there follows none). `mayReplace` is asked before anything is created and again just before the
-/// rename, so that a change in between is noticed; a rename replaces an entry and never writes
-/// into whatever an entry leads to.
+/// the link stays; on Windows, where the policy follows no link, the link itself is replaced.
+/// `mayReplace` is asked before anything is created and again just before the rename, so that a
+/// change in between is noticed; a rename replaces an entry and never writes into whatever an
+/// entry leads to.
 SaveResult replaceFile(const std::string& path, std::string_view content,
                        const ReplaceCheck& mayReplace);

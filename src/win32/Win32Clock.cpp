@@ -132,13 +132,14 @@ void Win32Clock::armBackstop() {
 bool Win32Clock::drainMessages() {
     bool any = false;
     MSG msg;
-    while (!m_quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         any = true;
         if (msg.message == WM_QUIT) {
-            // Taken here, perhaps deep inside a handler's wait: every loop of this clock sees it.
+            // Perhaps taken deep inside a handler's wait, which goes on as before: the loop
+            // ends once the handler is done.
             m_quit = true;
             m_quitCode = int(msg.wParam);
-            break;
+            continue;
         }
         if (m_filter && m_filter(msg))
             continue;
@@ -153,11 +154,9 @@ void Win32Clock::waitForMessage(DWORD ms) {
 }
 
 void Win32Clock::pumpEvents(int maxWaitMs) {
-    if (m_quit)
-        return;
     const bool timers = runDue();
     const bool messages = drainMessages();
-    if (timers || messages || maxWaitMs <= 0 || m_quit)
+    if (timers || messages || maxWaitMs <= 0)
         return;
     waitForMessage(std::min<DWORD>(DWORD(maxWaitMs), msToNextTimer()));
     runDue();

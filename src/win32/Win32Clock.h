@@ -35,7 +35,8 @@ public:
 
     /// Every message this clock's loops take from the queue goes through the filter first.
     void setMessageFilter(MessageFilter filter) { m_filter = std::move(filter); }
-    /// Runs the message loop until WM_QUIT; returns its exit code.
+    /// Runs the message loop until WM_QUIT has been taken (by it, or by a handler's wait
+    /// meanwhile); returns its exit code.
     int run();
     /// Whether WM_QUIT has been taken from the queue.
     bool quitting() const { return m_quit; }

@@ -6,6 +6,8 @@
 #include "WideText.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,7 @@ constexpr wchar_t kClassName[] = L"BerlinPultForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
+constexpr int kToolTipShownMs = 10000;
 
 /// The caption colour of a button whose phrase reads stale weather: a muted red, readable on the
 /// button face and not an alarm.
@@ -219,6 +222,8 @@ void Win32Form::layout() {
     }
     // Lines break where the text breaks them, not at a width the tooltip picks.
     SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(900));
+    // A weather tooltip of three lines takes longer to read than the default five seconds.
+    SendMessageW(m_toolTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShownMs);
     setClientHeight(m_clientHeightTwips);
     InvalidateRect(m_hwnd, nullptr, TRUE);
 }
@@ -285,9 +290,8 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE:
         // The focus goes back to the control the core gave it, not to the window itself.
-        if (LOWORD(wp) != WA_INACTIVE) {
-            if (const Control* c = find(m_focus); c && c->hwnd)
-                SetFocus(c->hwnd);
+        if (const Control* c = find(m_focus); LOWORD(wp) != WA_INACTIVE && c && c->hwnd) {
+            SetFocus(c->hwnd);
             return 0;
         }
         break;
@@ -362,7 +366,14 @@ void Win32Form::drawButton(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;
     const bool pushed = item.itemState & ODS_SELECTED;
-    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    // The face of the desktop's visual style where it has one, else the classic raised face.
+    if (HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
+        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, pushed ? PBS_PRESSED : PBS_NORMAL, &r,
+                            nullptr);
+        CloseThemeData(theme);
+    } else {
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, c->stale ? kStaleCaption : GetSysColor(COLOR_BTNTEXT));
     const HGDIOBJ old = SelectObject(dc, boldStyle(c->spec->style) ? m_boldFont : m_font);
@@ -640,9 +651,22 @@ WindowPlace Win32Form::place() const {
 std::uintptr_t Win32Form::nativeWindow() const { return std::uintptr_t(m_hwnd); }
 
 void Win32Form::refreshToolTip() {
-    // The tooltip asks again for the text of the tool it shows.
-    if (IsWindowVisible(m_toolTip))
-        SendMessageW(m_toolTip, TTM_UPDATE, 0, 0);
+    if (!IsWindowVisible(m_toolTip))
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (!SendMessageW(m_toolTip, TTM_GETCURRENTTOOLW, 0, LPARAM(&tool)))
+        return;
+    const Control* c = findByWindow(reinterpret_cast<HWND>(tool.uId));
+    if (!c)
+        return;
+    // A shown tooltip keeps the text it asked for when it opened: it is given the new one, and
+    // then told to ask again the next time it opens.
+    m_toolTipBuffer = wide(toolTipText(c->spec->name));
+    tool.lpszText = m_toolTipBuffer.data();
+    SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, LPARAM(&tool));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, LPARAM(&tool));
 }
 
 void Win32Form::repaint() {

@@ -19,16 +19,16 @@
 #include <vector>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const Console console;
-    // Before any window: the panel's places are pixels of each screen's own DPI.
+    // Before any window: the panel's places are pixels of each screen's own DPI. (The manifest
+    // says so too; where it has, this call changes nothing.)
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const Console console;
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(utf8(argv[i]));
     LocalFree(argv);
-
     OptionContext context;
     context.version = PULT_VERSION;
     const std::wstring config = configFolder();
@@ -49,16 +49,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return *code;
     }
     StartPlan plan = std::move(std::get<StartPlan>(read));
-
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-
-    Win32Clock clock;
-    WinHttpMetarSource metar(plan.metar, [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
-    std::unique_ptr<Desktop> desktop = createWindowsDesktop();
     const std::wstring program = programFolder();
     const PositionFileChoice where =
         choosePositionFile(utf8(program), utf8(config), isInstalledIn(program));
+
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    Win32Clock clock;
+    WinHttpMetarSource metar(plan.metar,
+                             [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
+    std::unique_ptr<Desktop> desktop = createWindowsDesktop();
     Win32Form form(clock, metar, *desktop, std::move(plan.profile),
                    {where.path, where.besidePath, where.whyNotBeside}, plan.commandLine);
     form.onUnloaded = [] { PostQuitMessage(0); };

@@ -2,6 +2,7 @@
 // The profile options of the real program: --print-profile, --check-profile and --profile, run
 // without any display.
 #include "BuiltinProfile.h"
+#include "ProcessOutput.h"
 #include "ProfileReader.h"
 
 #include <QDir>
@@ -19,10 +20,7 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
+using Outcome = ProgramOutcome;
 
 class ProfileOptions : public ::testing::Test {
 protected:
@@ -31,32 +29,11 @@ protected:
     /// Runs the program with no display at all: asking for a window would make it fail.
     Outcome run(const QStringList& args) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PULT_BINARY), args);
-        Outcome r;
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            ADD_FAILURE() << "the program did not end";
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        p.setProcessEnvironment(withoutDisplay(dir.filePath(QStringLiteral("config"))));
+        return runToEnd(p, QStringLiteral(PULT_BINARY), args, 30000);
     }
     QString file(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeFileFor(dir.filePath(name), content);
     }
     static bool hasLine(const QByteArray& text, const QString& line) {
         return text.split('\n').contains(line.toUtf8());

@@ -4,6 +4,7 @@
 // carries. Runs under tests/win32/wine.sh (mode "with"): wine in $PULT_WINE, the Windows build
 // in $PULT_WINDOWS_DIR.
 #include "BuiltinProfile.h"
+#include "ProcessOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,23 +23,14 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
+using Outcome = ProgramOutcome;
 
 QByteArray builtin() {
     return QByteArray(builtinProfileText().data(), qsizetype(builtinProfileText().size()));
 }
 
-/// Ends a started program within a bound; wine can take a while to start on a busy machine.
-bool finished(QProcess& p, int ms) {
-    if (p.waitForFinished(ms))
-        return true;
-    p.kill();
-    p.waitForFinished(5000);
-    return false;
-}
+/// Wine can take a while to start on a busy machine.
+constexpr int kWineBoundMs = 120000;
 
 class WindowsOptions : public ::testing::Test {
 protected:
@@ -63,14 +55,9 @@ protected:
         QProcess p;
         p.setStandardOutputFile(dir.filePath(QStringLiteral("out.txt")));
         p.setStandardErrorFile(dir.filePath(QStringLiteral("err.txt")));
-        p.start(qEnvironmentVariable("PULT_WINE"),
-                QStringList{windowsDir + QStringLiteral("/pult.exe")} + args);
-        Outcome r;
-        if (!finished(p, 120000)) {
-            ADD_FAILURE() << "pult.exe did not end";
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        Outcome r = runToEnd(p, qEnvironmentVariable("PULT_WINE"),
+                             QStringList{windowsDir + QStringLiteral("/pult.exe")} + args,
+                             kWineBoundMs);
         r.out = contents(dir.filePath(QStringLiteral("out.txt")));
         r.err = contents(dir.filePath(QStringLiteral("err.txt")));
         return r;
@@ -78,33 +65,15 @@ protected:
     /// The Linux program, with a configuration folder of its own and no display.
     Outcome runLinux(const QStringList& args) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PULT_BINARY), args);
-        Outcome r;
-        if (!finished(p, 30000)) {
-            ADD_FAILURE() << "pult did not end";
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        p.setProcessEnvironment(withoutDisplay(dir.filePath(QStringLiteral("config"))));
+        return runToEnd(p, QStringLiteral(PULT_BINARY), args, 30000);
     }
     static QByteArray contents(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString file(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeFileFor(dir.filePath(name), content);
     }
     /// A path of this machine as the Windows program sees it under wine (drive Z: is /).
     static QString onZ(const QString& path) {
@@ -225,12 +194,7 @@ TEST_F(WindowsOptions, TheProfileInAppDataIsReadWhenNoneIsGiven) {
     broken.replace("repeat = 10 ", "repeat = 12 ");
     appDataProfile = roaming + QStringLiteral("/berlin-pult/profile.toml");
     ASSERT_FALSE(QFileInfo::exists(appDataProfile)) << "left by another run";
-    QDir().mkpath(QFileInfo(appDataProfile).absolutePath());
-    {
-        QFile f(appDataProfile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(broken);
-    }
+    writeFileFor(appDataProfile, broken);
     // Read before any window would open, so a bad one ends the program with its place.
     const QString inAppData = roamingOnWindows + QStringLiteral("\\berlin-pult\\profile.toml");
     Outcome r = runWindows({});
@@ -253,10 +217,9 @@ TEST_F(WindowsOptions, TheProfileInAppDataIsReadWhenNoneIsGiven) {
 /// What a tool of this machine prints about pult.exe.
 QByteArray toolOutput(const QString& tool, const QStringList& args) {
     QProcess p;
-    p.start(tool, args);
-    if (!finished(p, 60000) || p.exitCode() != 0)
-        ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
+    const Outcome r = runToEnd(p, tool, args, 60000);
+    EXPECT_EQ(r.exitCode, 0) << tool.toStdString() << " failed: " << r.err.toStdString();
+    return r.out;
 }
 
 QByteArray utf16(const char* ascii) {
