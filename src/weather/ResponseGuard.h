@@ -9,7 +9,7 @@
 #include <string_view>
 
 /// The limits every METAR transfer keeps, whatever carries it.
-inline constexpr std::size_t kMaxMetarBodyBytes = 64 * 1024; ///< bodies beyond it are no reports
+inline constexpr std::size_t kMaxMetarBodyBytes = 64 * 1024;   ///< bodies beyond it are no reports
 inline constexpr std::size_t kMaxMetarHeaderBytes = 64 * 1024; ///< over all responses of a transfer
 inline constexpr int kMaxMetarRedirects = 5;
 

@@ -3,17 +3,20 @@
 
 #include "ResponseGuard.h"
 
+// In this order: Winsock's headers before windows.h, the rest after it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
-#include <winhttp.h>
+
 #include <wincrypt.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -130,8 +133,7 @@ void shutDownConnection(const WINHTTP_CONNECTION_INFO& info) {
         const auto same = [](const sockaddr_storage& a, const SOCKADDR_STORAGE& b, int size) {
             return size <= int(sizeof b) && std::memcmp(&a, &b, std::size_t(size)) == 0;
         };
-        if (same(local, info.LocalAddress, localSize) &&
-            same(peer, info.RemoteAddress, peerSize)) {
+        if (same(local, info.LocalAddress, localSize) && same(peer, info.RemoteAddress, peerSize)) {
             shutdown(socket, SD_BOTH);
             return;
         }
@@ -148,8 +150,7 @@ struct CertificateLook {
 /// Called once the secure channel stands and before the request goes out: judges the
 /// service's certificate as the system would, then ends the connection, so that nothing is
 /// ever sent over it.
-void CALLBACK lookAtCertificate(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID,
-                                DWORD) {
+void CALLBACK lookAtCertificate(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
     auto* look = reinterpret_cast<CertificateLook*>(context);
     if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || !look)
         return;
@@ -177,9 +178,9 @@ void CALLBACK lookAtCertificate(HINTERNET request, DWORD_PTR context, DWORD stat
             policy.pvExtraPolicyPara = &ssl;
             CERT_CHAIN_POLICY_STATUS verdict{};
             verdict.cbSize = sizeof verdict;
-            look->trusted = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy,
-                                                             &verdict) &&
-                            verdict.dwError == 0;
+            look->trusted =
+                CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict) &&
+                verdict.dwError == 0;
             CertFreeCertificateChain(chain);
         }
         CertFreeCertificateContext(certificate);
@@ -205,7 +206,7 @@ struct HandleCloser {
 /// be left to finish on its own, harming nothing.
 class WinHttpMetarSource::Worker {
   public:
-    Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
+    explicit Worker(int timeoutSeconds) : m_shared(std::make_shared<Shared>()) {
         m_shared->timeout = std::chrono::seconds(timeoutSeconds);
         m_shared->timeoutSeconds = timeoutSeconds;
         m_thread = std::thread([shared = m_shared] { run(*shared); });
@@ -218,12 +219,15 @@ class WinHttpMetarSource::Worker {
             const std::lock_guard done(s.doneMutex);
             s.stopped = true; // from here on no result is handed on
         }
+        std::optional<WINHTTP_CONNECTION_INFO> connection;
         {
             const std::lock_guard lock(s.mutex);
             s.stop = true;
-            s.cutActive();
+            connection = s.cutActive();
         }
         s.wake.notify_all();
+        if (connection)
+            shutDownConnection(*connection);
         m_watch.join();
         std::unique_lock lock(s.mutex);
         if (s.wake.wait_for(lock, kWorkerEndBound, [&s] { return s.exited; })) {
@@ -265,20 +269,21 @@ class WinHttpMetarSource::Worker {
         std::mutex doneMutex; ///< held while a result is handed on, and to stop that
         bool stopped = false;
 
-        /// Under `mutex`: closes the running request's handle and, where closing it is not
-        /// enough, ends its connection.
-        void cutActive() {
+        /// Under `mutex`: closes the running request's handle. Where closing it is not enough,
+        /// its connection is to be ended too, once `mutex` is let go: what that needs is
+        /// returned.
+        std::optional<WINHTTP_CONNECTION_INFO> cutActive() {
             if (!active)
-                return;
+                return std::nullopt;
             WINHTTP_CONNECTION_INFO info{};
             info.cbSize = sizeof info;
             DWORD size = sizeof info;
             const bool connected =
                 WinHttpQueryOption(active, WINHTTP_OPTION_CONNECTION_INFO, &info, &size);
-            WinHttpCloseHandle(active);
-            active = nullptr;
-            if (connected)
-                shutDownConnection(info);
+            WinHttpCloseHandle(std::exchange(active, nullptr));
+            if (!connected)
+                return std::nullopt;
+            return info;
         }
     };
 
@@ -287,7 +292,11 @@ class WinHttpMetarSource::Worker {
         while (!s.stop) {
             if (s.deadline && s.active && Clock::now() >= *s.deadline) {
                 s.expired = true;
-                s.cutActive();
+                if (const auto connection = s.cutActive()) {
+                    lock.unlock();
+                    shutDownConnection(*connection);
+                    lock.lock();
+                }
             } else if (s.deadline && s.active) {
                 s.wake.wait_until(lock, *s.deadline);
             } else {
@@ -297,10 +306,21 @@ class WinHttpMetarSource::Worker {
     }
 
     static void run(Shared& s) {
-        // The system's proxy as the user set it; older systems know only WinHTTP's own.
+        // A proxy set for WinHTTP itself (the machine's, or under wine the environment's) wins;
+        // otherwise the user's system settings decide, where the system can say them.
+        WINHTTP_PROXY_INFO configured{};
+        bool named = false;
+        if (WinHttpGetDefaultProxyConfiguration(&configured)) {
+            named = configured.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+            if (configured.lpszProxy)
+                GlobalFree(configured.lpszProxy);
+            if (configured.lpszProxyBypass)
+                GlobalFree(configured.lpszProxyBypass);
+        }
         const std::wstring agent = wide("berlin-pult/" PULT_VERSION);
-        HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        HINTERNET session = named ? nullptr
+                                  : WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
         if (!session)
             session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -321,8 +341,8 @@ class WinHttpMetarSource::Worker {
             s.deadline = Clock::now() + s.timeout;
             s.expired = false;
             lock.unlock();
-            FetchResult result = session ? transfer(s, session, job.url)
-                                         : failed({Kind::NetworkError});
+            FetchResult result =
+                session ? transfer(s, session, job.url) : failed({Kind::NetworkError});
             lock.lock();
             s.deadline.reset();
             lock.unlock();
@@ -416,14 +436,16 @@ class WinHttpMetarSource::Worker {
     /// One request and its response. The result, or nothing when the response is a redirect
     /// to follow.
     static std::optional<FetchResult> exchange(Shared& s, HINTERNET connection,
-                                               const std::wstring& host,
-                                               const std::wstring& target, HINTERNET request,
-                                               ResponseGuard& guard) {
+                                               const std::wstring& host, const std::wstring& target,
+                                               HINTERNET request, ResponseGuard& guard) {
         // Each redirect is looked at here, not followed by WinHTTP; one connection per
         // request, so that nothing a service sent beyond its answer is read as the next one.
-        DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE |
-                         WINHTTP_DISABLE_COOKIES;
+        DWORD features =
+            WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES;
         WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+        DWORD headerCap = kMaxMetarHeaderBytes;
+        WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerCap,
+                         sizeof headerCap);
         std::optional<DWORD> left = remaining(s);
         if (!left)
             return timedOut(s);
@@ -437,8 +459,7 @@ class WinHttpMetarSource::Worker {
         static const wchar_t kHeaders[] =
             L"Accept: text/plain, */*;q=0.5\r\nAccept-Encoding: identity\r\n";
         if (!WinHttpSendRequest(request, kHeaders, DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !WinHttpReceiveResponse(request, nullptr))
-        {
+            !WinHttpReceiveResponse(request, nullptr)) {
             const DWORD error = GetLastError();
             if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
                 certificateRefused(s, connection, host, target))
@@ -450,8 +471,7 @@ class WinHttpMetarSource::Worker {
         DWORD status = 0;
         DWORD size = sizeof status;
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                            WINHTTP_NO_HEADER_INDEX);
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         const std::string lines = head ? headerBytes(*head) : std::string();
         if (!lines.starts_with("HTTP/"))
             guard.takeHeaderLine("HTTP/1.1 " + std::to_string(status) + "\r\n");
@@ -474,8 +494,9 @@ class WinHttpMetarSource::Worker {
         std::optional<std::size_t> expected;
         const std::optional<std::string>& length = guard.announcedLength();
         if (!header(request, WINHTTP_QUERY_TRANSFER_ENCODING) && length && !length->empty() &&
-            length->size() <= 9 &&
-            std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            length->size() <= 9 && std::all_of(length->begin(), length->end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }))
             expected = std::stoul(*length);
         char buffer[16 * 1024];
         while (!expected || guard.body().size() < *expected) {
@@ -514,10 +535,9 @@ class WinHttpMetarSource::Worker {
         const std::optional<DWORD> left = remaining(s);
         if (!request.handle || !left)
             return false;
-        DWORD anyCertificate = SECURITY_FLAG_IGNORE_UNKNOWN_CA |
-                               SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                               SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
-                               SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+        DWORD anyCertificate =
+            SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+            SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
         WinHttpSetOption(request.handle, WINHTTP_OPTION_SECURITY_FLAGS, &anyCertificate,
                          sizeof anyCertificate);
         WinHttpSetTimeouts(request.handle, int(*left), int(*left), int(*left), int(*left));

@@ -54,6 +54,21 @@ TEST(MetarSettings, TheSentencesNameTheAddressAsGiven) {
     EXPECT_EQ(metarUrlFor("http://{icao}/m?id={icao}", "EDDB"), "http://EDDB/m?id=EDDB");
 }
 
+// What the redirect rules look at: never from https down to http, never to another scheme.
+TEST(MetarSettings, AnAddressNamesItsSchemeInAnyCase) {
+    const struct {
+        const char* url;
+        const char* scheme;
+    } cases[] = {
+        {"HTTPS://example.org/x", "https"}, {"http://example.org", "http"},
+        {"data:text/plain,x", "data"},      {"/moved/EDDB", ""},
+        {"moved/a:b", ""},                  {"//example.org/x", ""},
+        {"1http://x", ""},                  {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(urlScheme(c.url), c.scheme) << c.url;
+}
+
 TEST(MetarSettings, TheTimeoutIsBounded) {
     const std::string url = "https://example.org/{icao}";
     for (int seconds : {1, 10, 3600})

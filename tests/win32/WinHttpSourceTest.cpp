@@ -74,6 +74,14 @@ std::string unescaped(const QByteArray& text) {
     return out;
 }
 
+/// The environment of this test without any proxy: the loopback services are asked directly.
+QProcessEnvironment directEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        env.remove(name);
+    return env;
+}
+
 /// One run of the check under wine, with what it printed.
 struct CheckRun {
     std::vector<std::pair<std::string, Outcome>> reports; ///< in the order they came
@@ -88,7 +96,8 @@ class WinHttpSourceTest : public ::testing::Test {
     LoopbackHttpServer server;
 
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("PULT_WINE") || qEnvironmentVariableIsEmpty("PULT_WINDOWS_DIR"))
+        if (qEnvironmentVariableIsEmpty("PULT_WINE") ||
+            qEnvironmentVariableIsEmpty("PULT_WINDOWS_DIR"))
             GTEST_SKIP() << "runs under tests/win32/wine.sh with, which names wine and the build";
     }
 
@@ -98,8 +107,10 @@ class WinHttpSourceTest : public ::testing::Test {
     /// is called as it runs, and may write to its input.
     static CheckRun runCheck(const std::string& urlTemplate, int timeout,
                              const QStringList& stations = {}, bool endOnInput = false,
-                             const std::function<void(QProcess&)>& whileRunning = {}) {
+                             const std::function<void(QProcess&)>& whileRunning = {},
+                             const QProcessEnvironment& env = directEnvironment()) {
         QProcess wine;
+        wine.setProcessEnvironment(env);
         QStringList args{qEnvironmentVariable("PULT_WINDOWS_DIR") + "/winhttp_fetch_check.exe",
                          QString::fromStdString(urlTemplate), QString::number(timeout)};
         if (endOnInput)
@@ -114,8 +125,8 @@ class WinHttpSourceTest : public ::testing::Test {
         if (whileRunning)
             whileRunning(wine);
         // The loopback servers answer on this thread: wait with its events running.
-        const bool ended = QTest::qWaitFor([&] { return wine.state() == QProcess::NotRunning; },
-                                           kRunBoundMs);
+        const bool ended =
+            QTest::qWaitFor([&] { return wine.state() == QProcess::NotRunning; }, kRunBoundMs);
         if (!ended) {
             wine.kill();
             wine.waitForFinished(10000);
@@ -123,7 +134,9 @@ class WinHttpSourceTest : public ::testing::Test {
         }
         run.exitCode = wine.exitCode();
         for (QByteArray line : wine.readAllStandardOutput().split('\n')) {
-            line = line.trimmed();
+            // Lines end in CRLF on Windows; a body's own blanks stay.
+            if (line.endsWith('\r'))
+                line.chop(1);
             if (line.isEmpty())
                 continue;
             run.lines << line;
@@ -136,7 +149,8 @@ class WinHttpSourceTest : public ::testing::Test {
                     {parts[0].toStdString(), body(unescaped(line.mid(parts[0].size() + 6)))});
             else if (parts.size() >= 2 && parts[1] == "failure")
                 run.reports.push_back(
-                    {parts[0].toStdString(), {std::nullopt, line.mid(parts[0].size() + 9).toStdString()}});
+                    {parts[0].toStdString(),
+                     {std::nullopt, line.mid(parts[0].size() + 9).toStdString()}});
         }
         return run;
     }
@@ -151,21 +165,25 @@ class WinHttpSourceTest : public ::testing::Test {
 TEST_F(WinHttpSourceTest, ThreeReportsInOrderAskedForPlainAndSigned) {
     const QByteArray path = "/network/metar.asp?id=";
     for (const char* code : {"EDDT", "EDDI", "EDDB"})
-        server.setResponse(path + code, {200, QByteArray(code) + " 211350Z 26010KT Q1013 \xc2\xb0"});
+        server.setResponse(path + code,
+                           {200, QByteArray(code) + " 211350Z 26010KT Q1013 \xc2\xb0"});
     const CheckRun run =
         runCheck(server.url(QString::fromLatin1(path) + "{icao}").toStdString(), 10);
     ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
-    EXPECT_EQ(server.requests(),
-              (QList<QByteArray>{path + "EDDT", path + "EDDI", path + "EDDB"}));
+    EXPECT_FALSE(run.lines.contains("off-thread"));
+    EXPECT_EQ(server.requests(), (QList<QByteArray>{path + "EDDT", path + "EDDI", path + "EDDB"}));
     ASSERT_EQ(run.reports.size(), 3u);
-    EXPECT_EQ(run.reports[0], (std::pair<std::string, Outcome>{"EDDT", body("EDDT 211350Z 26010KT Q1013 \xc2\xb0")}));
+    EXPECT_EQ(run.reports[0], (std::pair<std::string, Outcome>{
+                                  "EDDT", body("EDDT 211350Z 26010KT Q1013 \xc2\xb0")}));
     EXPECT_EQ(run.reports[1].first, "EDDI");
-    EXPECT_EQ(run.reports[2], (std::pair<std::string, Outcome>{"EDDB", body("EDDB 211350Z 26010KT Q1013 \xc2\xb0")}));
+    EXPECT_EQ(run.reports[2], (std::pair<std::string, Outcome>{
+                                  "EDDB", body("EDDB 211350Z 26010KT Q1013 \xc2\xb0")}));
     for (const QByteArray& head : server.requestHeads()) {
         const QByteArray h = head.toLower() + "\r\n";
         EXPECT_TRUE(h.contains("\r\naccept-encoding: identity\r\n")) << h.toStdString();
         EXPECT_TRUE(h.contains("\r\naccept: text/plain, */*;q=0.5\r\n")) << h.toStdString();
-        EXPECT_TRUE(h.contains("\r\nuser-agent: berlin-pult/" PULT_VERSION "\r\n")) << h.toStdString();
+        EXPECT_TRUE(h.contains("\r\nuser-agent: berlin-pult/" PULT_VERSION "\r\n"))
+            << h.toStdString();
     }
 }
 
@@ -203,6 +221,7 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
     };
     const Case cases[] = {
         {"report", {200, kReport}, body(report)},
+        {"blanks-around", {200, " " + kReport + " "}, body(" " + report + " ")},
         {"server-error", {500, kReport}, failure({Kind::HttpStatus, 500})},
         {"not-found", {404, kReport}, failure({Kind::HttpStatus, 404})},
         {"no-content", {204, ""}, body("")},
@@ -228,13 +247,16 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
         {"shorter-announced", withLengths("Content-Length: 4\r\n"), body("EDDI")},
         {"two-lengths", withLengths("Content-Length: " + n + "\r\nContent-Length: 4\r\n"),
          failure({Kind::NetworkError})},
-        {"same-length-twice", withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"),
-         body(report)},
+        {"same-length-twice",
+         withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"), body(report)},
         {"closed-unanswered", Response::raw(""), failure({Kind::NetworkError})},
         // Asked for a plain body, a compressed one is taken as it came, not decoded.
         {"gzip", gzip, body(kGzipReport.toStdString())},
         {"redirect", redirectTo("/moved"), body(report)},
         {"redirect-absolute", redirectTo(server.url("/moved").toLatin1()), body(report)},
+        {"redirect-relative", redirectTo("moved"), body(report)},
+        {"redirect-scheme-relative",
+         redirectTo("//127.0.0.1:" + QByteArray::number(server.port()) + "/moved"), body(report)},
         {"five-redirects", redirectTo("/hop/1"), body(report)},
         {"six-redirects", redirectTo("/hop/0"), failure({Kind::HttpStatus, 302})},
         {"redirect-to-file", redirectTo("file:///etc/hostname"), failure({Kind::HttpStatus, 302})},
@@ -320,12 +342,33 @@ TEST_F(WinHttpSourceTest, RefusedConnectionsAndTlsFailuresAreToldApart) {
     EXPECT_EQ(received, 0);
 }
 
+TEST_F(WinHttpSourceTest, TheProxyOfTheEnvironmentCarriesTheRequests) {
+    QProcessEnvironment env = directEnvironment();
+    env.insert("http_proxy", server.url(QString()));
+    env.remove("no_proxy");
+    env.remove("NO_PROXY");
+    // Only the proxy knows this host; a request in absolute form names it, with or without
+    // its port.
+    for (const QByteArray host : {"http://weather.invalid", "http://weather.invalid:80"})
+        for (const char* code : {"EDDT", "EDDB"})
+            server.setResponse(host + "/metar/" + code, {200, QByteArray(code) + " via proxy"});
+    const CheckRun run =
+        runCheck("http://weather.invalid/metar/{icao}", 10, {"EDDT", "EDDB"}, false, {}, env);
+    ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests()[1].endsWith("/metar/EDDB"));
+    ASSERT_EQ(run.reports.size(), 2u);
+    EXPECT_EQ(run.reports[1].second, body("EDDB via proxy"));
+}
+
 TEST_F(WinHttpSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {
     server.setResponse("/EDDT", Response::hanging());
-    const CheckRun run = runCheck(urlTemplate(), 3600, {}, /*endOnInput=*/true, [&](QProcess& wine) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, kRunBoundMs));
-        wine.write("end\n");
-    });
+    const CheckRun run =
+        runCheck(urlTemplate(), 3600, {}, /*endOnInput=*/true, [&](QProcess& wine) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return server.requests().size() == 1; }, kRunBoundMs));
+            wine.write("end\n");
+        });
     EXPECT_TRUE(run.ended) << run.lines.join('\n').toStdString();
     EXPECT_FALSE(run.finished);
     EXPECT_TRUE(run.reports.empty()) << run.lines.join('\n').toStdString();

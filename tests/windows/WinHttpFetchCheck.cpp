@@ -4,7 +4,8 @@
 // reports came:
 //   CODE body BYTES        the body, printable ASCII as it is, every other byte as \xNN
 //   CODE failure WORDS     the failure, in the words the user sees
-// then "finished". With --end-on-input the source is destroyed as soon as a line arrives on
+// then "finished". A handler that runs on another thread than the loop's prints "off-thread"
+// first. With --end-on-input the source is destroyed as soon as a line arrives on
 // standard input, and "ended" is printed instead.
 //   winhttp_fetch_check.exe URL_TEMPLATE TIMEOUT_SECONDS [--end-on-input] [STATION...]
 #include "WinHttpMetarSource.h"
@@ -83,7 +84,8 @@ class LoopQueue {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        say("usage: winhttp_fetch_check URL_TEMPLATE TIMEOUT_SECONDS [--end-on-input] [STATION...]");
+        say("usage: winhttp_fetch_check URL_TEMPLATE TIMEOUT_SECONDS [--end-on-input] "
+            "[STATION...]");
         return 2;
     }
     bool endOnInput = false;
@@ -116,15 +118,20 @@ int main(int argc, char** argv) {
                 });
         }).detach();
     }
+    const DWORD loopThread = GetCurrentThreadId();
     source->start(
-        [&codes](Airport a, const FetchResult& r) {
+        [&codes, loopThread](Airport a, const FetchResult& r) {
+            if (GetCurrentThreadId() != loopThread)
+                say("off-thread");
             const std::string& code = codes.at(static_cast<std::size_t>(a));
             if (r.body)
                 say(code + " body " + escaped(*r.body));
             else
                 say(code + " failure " + (r.failure ? describe(*r.failure) : "none"));
         },
-        [&done] {
+        [&done, loopThread] {
+            if (GetCurrentThreadId() != loopThread)
+                say("off-thread");
             say("finished");
             done = true;
         });
