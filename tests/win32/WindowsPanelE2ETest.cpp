@@ -98,6 +98,10 @@ TEST_F(WindowsPanel, ComesUpCentredAndAfterTheFirstFetchShowsTheWestwardRunwaysF
     const int designHeight = panel.frameHeight + twipsToPixels(kDesignClientHeightTwips);
     EXPECT_NEAR(g.x(), (DisplayWidth(d->dpy, 0) - g.width()) / 2, 1);
     EXPECT_NEAR(g.y(), (DisplayHeight(d->dpy, 0) - designHeight) / 2, 1);
+    // Above ordinary windows, as the window manager was told.
+    EXPECT_TRUE(d->x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), panel.id,
+                                                   QStringLiteral("_NET_WM_STATE")})
+                    .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
 
     ASSERT_TRUE(XSession::waitFor([] { return metar->served >= 3 && title() == kTitle; }, 60000))
         << "title: " << title().toStdString() << ", reports served: " << metar->served;
