@@ -77,6 +77,13 @@ public:
         return startedServer(xwayland, windowManager, error);
     }
 
+    /// Uses the X server that already runs on `display` (one a wrapper started for this
+    /// process), with openbox started on it when asked; stops only what it started.
+    bool attach(const QString& display, bool windowManager, QString* error) {
+        m_display = display;
+        return !windowManager || startWindowManager(error);
+    }
+
     QString display() const { return m_display; }
 
     QProcessEnvironment environment() const {
@@ -204,8 +211,10 @@ private:
             return false;
         }
         m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (!windowManager)
-            return true;
+        return !windowManager || startWindowManager(error);
+    }
+
+    bool startWindowManager(QString* error) {
         spawn(QStringLiteral("openbox"), {});
         // openbox is in charge once it has announced itself on the root window.
         if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
