@@ -42,6 +42,10 @@ public:
     virtual void setStale(std::string_view control, bool stale) = 0;
     /// Gives a control the keyboard focus within the window.
     virtual void setFocus(std::string_view control) = 0;
+    /// The button that Return presses while the calibration waits for it, or none (empty). A
+    /// window that a click does not activate catches that Return wherever the keyboard is; one
+    /// that takes the keyboard on the click has the focus on the button already.
+    virtual void setReturnTarget(std::string_view button) { (void)button; }
     /// Whether a check box is ticked.
     virtual bool isChecked(std::string_view control) const = 0;
     /// Plays a click on a control as the user's would (a button's press, a check box's toggle).

@@ -236,6 +236,7 @@ TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryCli
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
     EXPECT_EQ(h.view.clientHeight, kMessageHeightTwips);
     EXPECT_EQ(h.view.focus, "Command34");
+    EXPECT_EQ(h.view.returnTarget, "Command34");
     EXPECT_TRUE(desktop.ops.empty());
 
     desktop.cursor = {140, 712};
@@ -244,6 +245,7 @@ TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryCli
     EXPECT_EQ(core.cursorPos, (PixelPoint{140, 712}));
     EXPECT_TRUE(h.view.text("Label2").empty());
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
+    EXPECT_EQ(h.view.returnTarget, "");
 
     desktop.cursor = {300, 40};
     desktop.ops.clear();
@@ -255,8 +257,25 @@ TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
     press("Command32");
     press("Command48");
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
+    EXPECT_EQ(h.view.returnTarget, ""); // a Return typed into the client is the client's again
     EXPECT_FALSE(h.view.text("Label2").empty());
     EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
+}
+
+TEST_F(DeliverySequence, APressWhileTheCalibrationWaitsIsTypedAndItsEnterCalibratesNothing) {
+    press("Command32");
+    std::vector<std::string> targets;
+    desktop.onOp = [&](const std::string& op) {
+        if (op.rfind("lines", 0) == 0)
+            targets.push_back(h.view.returnTarget);
+    };
+    press("Command26");
+    EXPECT_EQ(targets, std::vector<std::string>{""});
+    EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
+    // Once the phrase's keys have had their moment, Return answers the request again.
+    h.clock.advance(100);
+    EXPECT_EQ(h.view.returnTarget, "Command34");
+    EXPECT_EQ(core.message(), h.view.text("Label2"));
 }
 
 TEST_F(DeliverySequence, WhatTheDesktopCannotTypeIsNotTypedAndTheUserIsTold) {

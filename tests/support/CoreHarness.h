@@ -30,6 +30,7 @@ public:
     std::map<std::string, std::string, std::less<>> texts;
     std::set<std::string, std::less<>> stale;
     std::string focus;
+    std::string returnTarget; ///< the button Return presses wherever the keyboard is
     std::set<std::string, std::less<>> checked;
     int clientHeight = 0; ///< twips
     PixelRect frame{0, 0, 0, twipsToPixels(kDesignClientHeightTwips) + 24};
@@ -64,6 +65,7 @@ public:
             stale.erase(std::string(c));
     }
     void setFocus(std::string_view c) override { focus = c; }
+    void setReturnTarget(std::string_view b) override { returnTarget = b; }
     bool isChecked(std::string_view c) const override { return checked.contains(c); }
     void click(std::string_view c) override {
         clicks.emplace_back(c);
