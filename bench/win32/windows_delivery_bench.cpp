@@ -3,7 +3,7 @@
 // into the same wine EDIT client: press (the release of an XTest click on the button) to the
 // last character in the client's log, for "10 X CAPP" and for the longest phrase, as the ratio
 // Windows / Linux; start-up to the first frame of each (the first time a part of the window
-// that never changes shows as it does once the panel has settled); the size of pult.exe.
+// that never changes shows as it does once a start has settled); the size of pult.exe.
 //
 // It needs the wine prefix and display of tests/win32/wine.sh:
 //   tests/win32/wine.sh prefix /tmp/pult-wine
@@ -224,38 +224,67 @@ int main(int argc, char** argv) {
                 XSession::waitFor([] { return false; }, 300);
             }
 
-    // The pointer away from both, so that no button shows it hovering above.
-    d.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("10")});
-    XSession::waitFor([] { return false; }, 500);
-    for (Panel& p : panels)
-        p.settled = contactColumn(d, p.window);
     for (Panel& p : panels) {
         d.close(p.window.id);
         XSession::waitFor([&] { return p.process->state() == QProcess::NotRunning; }, 30000);
     }
 
-    // Start-up: each started afresh in a folder of its own (centred), in turn, and ended once
-    // its first frame is on the screen.
+    // Start-up: each started afresh in a folder of its own (centred), with the pointer away so
+    // that no button shows it hovering above.
+    d.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("10")});
+    const auto launch = [&](Panel& p, const QString& folder) -> QProcess& {
+        const bool windows = &p == &panels[0];
+        const QString copy =
+            copyProgram(windows ? pultExe : QStringLiteral(PULT_BINARY), folder);
+        const QStringList args{QStringLiteral("--metar-url"), kNoService};
+        return windows ? d.wine(copy, args) : d.x.spawn(copy, args);
+    };
+    const auto findWindow = [&](PanelWindow& w) {
+        if (!w.found())
+            for (const QString& id : d.x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
+                if (d.x.geometry(id).width() > 100 && d.viewable(id))
+                    w = d.measure(id);
+        return w.found();
+    };
+    const auto end = [&](QProcess& proc, const PanelWindow& w) {
+        proc.kill();
+        proc.waitForFinished(10000);
+        XSession::waitFor([&] { return !w.found() || !d.viewable(w.id); }, 10000);
+    };
+    // What a start shows once settled: one start of each beforehand, not timed, until its
+    // contact column has not changed for a second.
+    for (Panel& p : panels) {
+        QTemporaryDir fresh;
+        QProcess& proc = launch(p, fresh.path());
+        PanelWindow w;
+        QByteArray last;
+        auto since = Clock::now();
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < deadline) {
+            const QByteArray now = findWindow(w) ? contactColumn(d, w) : QByteArray();
+            if (now != last) {
+                last = now;
+                since = Clock::now();
+            } else if (!now.isEmpty() && Clock::now() - since > std::chrono::seconds(1)) {
+                p.settled = now;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        end(proc, w);
+    }
     int startFailures = 0;
     for (int run = 0; run < runs; ++run)
         for (int k = 0; k < 2; ++k) {
             Panel& p = panels[(run + k) % 2];
-            const bool windows = &p == &panels[0];
             QTemporaryDir fresh;
-            const QString copy = copyProgram(windows ? pultExe : QStringLiteral(PULT_BINARY),
-                                             fresh.path());
-            const QStringList args{QStringLiteral("--metar-url"), kNoService};
             const auto t0 = Clock::now();
-            QProcess& proc = windows ? d.wine(copy, args) : d.x.spawn(copy, args);
+            QProcess& proc = launch(p, fresh.path());
             std::optional<Clock::time_point> shown;
             const auto deadline = t0 + std::chrono::seconds(60);
             PanelWindow w;
-            while (!shown && Clock::now() < deadline) {
-                if (!w.found())
-                    for (const QString& id : d.x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
-                        if (d.x.geometry(id).width() > 100 && d.viewable(id))
-                            w = d.measure(id);
-                if (w.found() && contactColumn(d, w) == p.settled)
+            while (!shown && !p.settled.isEmpty() && Clock::now() < deadline) {
+                if (findWindow(w) && contactColumn(d, w) == p.settled)
                     shown = Clock::now();
                 else
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -264,9 +293,7 @@ int main(int argc, char** argv) {
                 p.startMs.push_back(msBetween(t0, *shown));
             else
                 ++startFailures;
-            proc.kill();
-            proc.waitForFinished(10000);
-            XSession::waitFor([&] { return !w.found() || !d.viewable(w.id); }, 10000);
+            end(proc, w);
         }
 
     std::printf("delivery into the wine EDIT client: press (the release of an XTest click) to the "

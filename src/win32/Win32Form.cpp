@@ -627,8 +627,10 @@ void Win32Form::setFocus(std::string_view name) {
         return;
     m_focus = c->spec->name;
     // Only within the panel: taking the focus must not activate the panel while another
-    // window (the client) has the keyboard. It is given when the panel is next activated.
-    if (GetForegroundWindow() == m_hwnd)
+    // window (the client) has the keyboard. It is given when the panel is next activated. A
+    // button that took the focus on its click, while the panel stayed in the background, hands
+    // it on now, so that it does not keep the focus rectangle.
+    if (GetForegroundWindow() == m_hwnd || GetActiveWindow() == m_hwnd)
         SetFocus(c->hwnd);
 }
 

@@ -3,11 +3,9 @@
 // event loop as the caller's thread.
 #include "CurlMetarSource.h"
 #include "LoopbackHttpServer.h"
+#include "LoopbackTls.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTest>
@@ -294,15 +292,8 @@ TEST_F(CurlMetarSourceTest, RefusedConnectionsTlsFailuresAndUnusableAddressesEnd
 }
 
 TEST_F(CurlMetarSourceTest, AServiceWhoseCertificateIsNotTrustedIsToldApart) {
-    QFile certFile(QStringLiteral(PULT_TLS_DIR "/loopback-cert.pem"));
-    QFile keyFile(QStringLiteral(PULT_TLS_DIR "/loopback-key.pem"));
-    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
-    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
     QSslServer tlsServer;
-    tlsServer.setSslConfiguration(tls);
-    ASSERT_TRUE(tlsServer.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, QStringLiteral(PULT_TLS_DIR)));
     int handshakes = 0;
     QObject::connect(&tlsServer, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
 

@@ -5,11 +5,9 @@
 // check fetches up to three scripted answers at once, one per station code.
 #include "FetchFailure.h"
 #include "LoopbackHttpServer.h"
+#include "LoopbackTls.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTest>
@@ -299,15 +297,8 @@ TEST_F(WinHttpSourceTest, RefusedConnectionsAndTlsFailuresAreToldApart) {
     const quint16 port = closed.serverPort();
     closed.close();
 
-    QFile certFile(QStringLiteral(PULT_TLS_DIR "/loopback-cert.pem"));
-    QFile keyFile(QStringLiteral(PULT_TLS_DIR "/loopback-key.pem"));
-    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
-    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
     QSslServer tlsServer;
-    tlsServer.setSslConfiguration(tls);
-    ASSERT_TRUE(tlsServer.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, QStringLiteral(PULT_TLS_DIR)));
     int handshakes = 0;
     qint64 received = 0;
     QObject::connect(&tlsServer, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
