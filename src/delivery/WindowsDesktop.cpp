@@ -25,6 +25,9 @@ constexpr auto kModifierReleaseTimeout = 2000ms;
 
 // Upper bound of the wait for the window with the focus to come back to its message loop.
 constexpr UINT kProcessedTimeoutMs = 1000;
+// Upper bound of the wait for the focused window to have read its keys and repainted: a window
+// that never validates what it paints would otherwise hold the panel.
+constexpr auto kPaintedTimeout = 2000ms;
 
 // Upper bound of the wait for the pointer to be reported where it was put. A pointer held at
 // the edge of a clipping rectangle never gets there; under wine on a busy machine the report
@@ -91,12 +94,30 @@ public:
     void typeLines(std::string_view utf8, int times) override { sendLines(utf8, times, true); }
 
     void waitProcessed() override {
-        // Windows cannot tell when another thread has read its input; a message sent to the
-        // focused window returns once its thread is back in its message loop, which is as
-        // close as it gets.
-        if (HWND fg = GetForegroundWindow())
-            SendMessageTimeoutW(fg, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProcessedTimeoutMs,
-                                nullptr);
+        // Windows cannot tell when another thread has read its input. A message sent to it
+        // returns once its thread is back in its message loop, before its queued keys are
+        // read; a window is painted only once its thread has read all of its input. So a
+        // pixel of the focused window is marked for repainting, and the wait ends once the
+        // window has painted it.
+        HWND fg = GetForegroundWindow();
+        if (!fg)
+            return;
+        SendMessageTimeoutW(fg, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProcessedTimeoutMs, nullptr);
+        HWND target = fg;
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(fg, nullptr), &info) && info.hwndFocus)
+            target = info.hwndFocus;
+        RECT pixel{0, 0, 1, 1};
+        if (!InvalidateRect(target, &pixel, FALSE))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + kPaintedTimeout;
+        while (GetUpdateRect(target, nullptr, FALSE) &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (whileWaiting)
+                whileWaiting();
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     bool keyboardFocusIn(std::uintptr_t nativeWindow) override {

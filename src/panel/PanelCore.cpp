@@ -151,7 +151,6 @@ bool PanelCore::isShown(std::string_view control) const { return !m_hidden.conta
 void PanelCore::setHeightState(HeightState h) {
     m_height = h;
     m_view.setClientHeight(clientHeightTwips(h));
-    updateReturnTarget();
 }
 
 void PanelCore::cursorwech() { m_view.setFocus("Command19"); }
@@ -161,7 +160,6 @@ void PanelCore::showMessage(const std::string& text) {
     m_view.setText("Label2", text);
     if (m_height == HeightState::Compact)
         setHeightState(HeightState::Message);
-    updateReturnTarget();
 }
 
 void PanelCore::phrasePress(const PhraseButton& phrase) {

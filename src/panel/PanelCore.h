@@ -90,9 +90,6 @@ public:
     void cursorwech();
     /// Tells the user something on the message line Label2 and brings that line into view.
     void showMessage(const std::string& text);
-    /// Tells the window which button Return presses now: the calibration's while it waits
-    /// for the user's Return and no delivery runs (the delivery's own Enter is no answer).
-    void updateReturnTarget();
     /// The message line's text.
     const std::string& message() const { return m_message; }
 
@@ -192,7 +189,6 @@ private:
     // Delivery.
     DeliveryQueue m_queue; ///< presses that come during a delivery wait here, in order
     bool m_swallowKeys = false;
-    bool m_returnWanted = false; ///< what the window was told last
     PanelClock::TimerId m_swallowOff = 0;
     unsigned m_panelPresses = 0;
 };

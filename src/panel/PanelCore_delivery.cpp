@@ -54,7 +54,7 @@ void PanelCore::deliver(const std::string& phrase, int repeat) {
     if (!request)
         return;
     m_swallowKeys = true;
-    updateReturnTarget();
+    m_view.setDelivering(true);
     if (m_swallowOff)
         m_clock.cancel(std::exchange(m_swallowOff, 0));
     while (request) {
@@ -64,7 +64,7 @@ void PanelCore::deliver(const std::string& phrase, int repeat) {
     m_swallowOff = m_clock.after(kSwallowAfterMs, [this] {
         m_swallowOff = 0;
         m_swallowKeys = false;
-        updateReturnTarget();
+        m_view.setDelivering(false);
     });
 }
 
@@ -185,15 +185,6 @@ void PanelCore::Command32_Click() {
     m_view.setText("Label2", m_message);
     setHeightState(HeightState::Message);
     m_view.setFocus("Command34");
-}
-
-void PanelCore::updateReturnTarget() {
-    const bool want =
-        !m_swallowKeys && m_height == HeightState::Message && m_message == kCalibrationRequest;
-    if (want == m_returnWanted)
-        return;
-    m_returnWanted = want;
-    m_view.setReturnTarget(want ? "Command34" : "");
 }
 
 void PanelCore::Command34_Click() {

@@ -42,10 +42,11 @@ public:
     virtual void setStale(std::string_view control, bool stale) = 0;
     /// Gives a control the keyboard focus within the window.
     virtual void setFocus(std::string_view control) = 0;
-    /// The button that Return presses while the calibration waits for it, or none (empty). A
-    /// window that a click does not activate catches that Return wherever the keyboard is; one
-    /// that takes the keyboard on the click has the focus on the button already.
-    virtual void setReturnTarget(std::string_view button) { (void)button; }
+    /// True while the panel types for another window, until its keys have been read there and
+    /// a moment after: a click on the window meanwhile must not take the keyboard from that
+    /// window. A front end whose window system keeps such clicks away by other means (a
+    /// pointer grab) leaves this alone.
+    virtual void setDelivering(bool delivering) { (void)delivering; }
     /// Whether a check box is ticked.
     virtual bool isChecked(std::string_view control) const = 0;
     /// Plays a click on a control as the user's would (a button's press, a check box's toggle).

@@ -16,12 +16,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"BerlinPultForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-// Never activated by a click: the keyboard stays with the window the user types into. A press
-// made while the client still reads a phrase's keys must not take them (under wine, keys not
-// yet read go to the window that becomes active), and a press between phrases must leave the
-// user's typing where it was.
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-constexpr int kReturnHotKey = 1;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
 constexpr int kToolTipShownMs = 10000;
 
@@ -304,15 +299,10 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     case WM_MOUSEACTIVATE:
-        // As the window's style says; said here too, for window systems that do not read it.
-        return MA_NOACTIVATE;
-    case WM_HOTKEY:
-        // The calibration's Return, typed wherever the keyboard is.
-        if (wp == kReturnHotKey && m_core && !m_returnTarget.empty() && !m_core->keysSwallowed()) {
-            const std::string button = m_returnTarget;
-            m_core->click(button);
-        }
-        return 0;
+        // Said here as well as by the window's style, for window systems that do not read it.
+        if (m_delivering)
+            return MA_NOACTIVATE;
+        break;
     case WM_ACTIVATE:
         // The focus goes back to the control the core gave it, not to the window itself.
         if (const Control* c = find(m_focus); LOWORD(wp) != WA_INACTIVE && c && c->hwnd) {
@@ -627,25 +617,20 @@ void Win32Form::setFocus(std::string_view name) {
         return;
     m_focus = c->spec->name;
     // Only within the panel: taking the focus must not activate the panel while another
-    // window (the client) has the keyboard. It is given when the panel is next activated. A
-    // button that took the focus on its click, while the panel stayed in the background, hands
-    // it on now, so that it does not keep the focus rectangle.
-    if (GetForegroundWindow() == m_hwnd || GetActiveWindow() == m_hwnd)
+    // window (the client) has the keyboard. It is given when the panel is next activated.
+    if (GetForegroundWindow() == m_hwnd)
         SetFocus(c->hwnd);
 }
 
-void Win32Form::setReturnTarget(std::string_view button) {
-    const bool had = !m_returnTarget.empty();
-    m_returnTarget = button;
-    if (had == !button.empty())
-        return;
-    if (button.empty()) {
-        UnregisterHotKey(m_hwnd, kReturnHotKey);
-    } else if (!RegisterHotKey(m_hwnd, kReturnHotKey, 0, VK_RETURN)) {
-        // Another program has Return to itself: the panel takes the keyboard, and the Return
-        // reaches the button with the focus.
-        SetForegroundWindow(m_hwnd);
-    }
+void Win32Form::setDelivering(bool delivering) {
+    // A click that activated the panel now would take the keyboard from the client: on
+    // Windows the rest of a phrase would go to the panel, and under wine the keys the client
+    // has not read yet are dropped. A window that cannot be activated keeps the keyboard
+    // where it is; the press itself still reaches its button and waits its turn.
+    m_delivering = delivering;
+    const LONG_PTR style = GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE);
+    SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE,
+                      delivering ? style | WS_EX_NOACTIVATE : style & ~LONG_PTR(WS_EX_NOACTIVATE));
 }
 
 bool Win32Form::isChecked(std::string_view name) const {

@@ -90,7 +90,7 @@ class Win32Form : private PanelView {
     void setText(std::string_view control, const std::string& text) override;
     void setStale(std::string_view control, bool stale) override;
     void setFocus(std::string_view control) override;
-    void setReturnTarget(std::string_view button) override;
+    void setDelivering(bool delivering) override;
     bool isChecked(std::string_view control) const override;
     void click(std::string_view control) override;
     void setClientHeight(int twips) override;
@@ -110,7 +110,7 @@ class Win32Form : private PanelView {
     HFONT m_boldFont = nullptr;
     int m_clientHeightTwips = kDesignClientHeightTwips;
     std::string m_focus;          ///< the control with the focus within the window
-    std::string m_returnTarget;   ///< the button the Return hot key presses, or none
+    bool m_delivering = false;    ///< a click must not activate the window
     std::wstring m_toolTipBuffer; ///< the text handed to the tooltip, alive while it shows it
     std::unique_ptr<PanelCore> m_core;
 };

@@ -211,22 +211,28 @@ TEST_F(DeliverySequence, PressesHeldOnAScaledWindowFindTheButtonsWhereTheyAreDra
                                   1)}));
 }
 
-TEST_F(DeliverySequence, KeysReachingThePanelWhileItDeliversPressNothing) {
-    std::vector<bool> swallowed;
+TEST_F(DeliverySequence, KeysAndClicksReachingThePanelWhileItDeliversTakeNothing) {
+    // Keys that reach the panel are swallowed, and the window is told that a click must not
+    // take the keyboard from the client: from the click on the input line until its keys have
+    // been read.
+    std::vector<std::pair<bool, bool>> during;
     desktop.onOp = [&](const std::string& op) {
-        if (op.rfind("lines", 0) == 0)
-            swallowed.push_back(core.keysSwallowed());
+        if (op == "leftDown" || op.rfind("lines", 0) == 0 || op == "waitProcessed")
+            during.emplace_back(core.keysSwallowed(), h.view.delivering);
     };
     EXPECT_FALSE(core.keysSwallowed());
+    EXPECT_FALSE(h.view.delivering);
     press("Command26");
-    EXPECT_EQ(swallowed, std::vector<bool>{true});
+    EXPECT_EQ(during, (std::vector<std::pair<bool, bool>>(3, {true, true})));
     // Keys the window system hands to the panel a moment after they were typed press nothing
-    // either; then the keyboard works in the panel again.
+    // either; then the keyboard, and a click, work in the panel again.
     EXPECT_TRUE(core.keysSwallowed());
     h.clock.advance(99);
     EXPECT_TRUE(core.keysSwallowed());
+    EXPECT_TRUE(h.view.delivering);
     h.clock.advance(1);
     EXPECT_FALSE(core.keysSwallowed());
+    EXPECT_FALSE(h.view.delivering);
 }
 
 TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryClicksThere) {
@@ -236,7 +242,6 @@ TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryCli
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
     EXPECT_EQ(h.view.clientHeight, kMessageHeightTwips);
     EXPECT_EQ(h.view.focus, "Command34");
-    EXPECT_EQ(h.view.returnTarget, "Command34");
     EXPECT_TRUE(desktop.ops.empty());
 
     desktop.cursor = {140, 712};
@@ -245,7 +250,6 @@ TEST_F(DeliverySequence, CalibrationTakesThePointerOnReturnAndTheNextDeliveryCli
     EXPECT_EQ(core.cursorPos, (PixelPoint{140, 712}));
     EXPECT_TRUE(h.view.text("Label2").empty());
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
-    EXPECT_EQ(h.view.returnTarget, "");
 
     desktop.cursor = {300, 40};
     desktop.ops.clear();
@@ -257,25 +261,8 @@ TEST_F(DeliverySequence, BackAfterPcHidesTheRequestButKeepsItAndTheInputLine) {
     press("Command32");
     press("Command48");
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Compact);
-    EXPECT_EQ(h.view.returnTarget, ""); // a Return typed into the client is the client's again
     EXPECT_FALSE(h.view.text("Label2").empty());
     EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
-}
-
-TEST_F(DeliverySequence, APressWhileTheCalibrationWaitsIsTypedAndItsEnterCalibratesNothing) {
-    press("Command32");
-    std::vector<std::string> targets;
-    desktop.onOp = [&](const std::string& op) {
-        if (op.rfind("lines", 0) == 0)
-            targets.push_back(h.view.returnTarget);
-    };
-    press("Command26");
-    EXPECT_EQ(targets, std::vector<std::string>{""});
-    EXPECT_EQ(core.inputLinePos, (PixelPoint{20, 939}));
-    // Once the phrase's keys have had their moment, Return answers the request again.
-    h.clock.advance(100);
-    EXPECT_EQ(h.view.returnTarget, "Command34");
-    EXPECT_EQ(core.message(), h.view.text("Label2"));
 }
 
 TEST_F(DeliverySequence, WhatTheDesktopCannotTypeIsNotTypedAndTheUserIsTold) {

@@ -30,7 +30,7 @@ public:
     std::map<std::string, std::string, std::less<>> texts;
     std::set<std::string, std::less<>> stale;
     std::string focus;
-    std::string returnTarget; ///< the button Return presses wherever the keyboard is
+    bool delivering = false; ///< what the core said last of its deliveries
     std::set<std::string, std::less<>> checked;
     int clientHeight = 0; ///< twips
     PixelRect frame{0, 0, 0, twipsToPixels(kDesignClientHeightTwips) + 24};
@@ -65,7 +65,7 @@ public:
             stale.erase(std::string(c));
     }
     void setFocus(std::string_view c) override { focus = c; }
-    void setReturnTarget(std::string_view b) override { returnTarget = b; }
+    void setDelivering(bool on) override { delivering = on; }
     bool isChecked(std::string_view c) const override { return checked.contains(c); }
     void click(std::string_view c) override {
         clicks.emplace_back(c);
