@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Hotkey.h"
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -9,6 +11,8 @@
 struct DeliveryRequest {
     std::string phrase;
     int repeat = 1;
+    /// The hotkey that asked for it: nothing is typed while the user still holds its keys.
+    std::optional<Hotkey> hotkey = std::nullopt;
     bool operator==(const DeliveryRequest&) const = default;
 };
 

@@ -28,7 +28,8 @@ PanelCore::PanelCore(Collaborators with, Profile profile, PositionFileSetup posi
     : commandLine(std::move(commandLineText)), m_view(with.view), m_clock(with.clock),
       m_pump(with.pump), m_metar(with.metar), m_desktop(with.desktop),
       m_profile(std::move(profile)), m_phrases(phraseButtons(m_profile)),
-      m_positionFile(std::move(positionFile)) {
+      m_positionFile(std::move(positionFile)), m_hotkeySource(with.hotkeys),
+      m_bindings(hotkeyBindings(m_profile)) {
     std::vector<std::string> codes;
     for (std::size_t r = 0; r < m_profile.airports.size() && r < kMaxAirportRows; ++r) {
         codes.push_back(m_profile.airports[r].icao);
@@ -37,10 +38,17 @@ PanelCore::PanelCore(Collaborators with, Profile profile, PositionFileSetup posi
     m_metar.setStations(std::move(codes));
     // The desktop's waits for the window system keep the window alive.
     m_desktop.whileWaiting = [this] { m_pump.pumpEvents(0); };
+    if (m_hotkeySource)
+        m_hotkeySource->pressed = [this](std::size_t i) { hotkeyPressed(i); };
 }
 
 PanelCore::~PanelCore() {
     m_desktop.whileWaiting = {};
+    if (m_hotkeySource) {
+        m_hotkeySource->pressed = {};
+        if (!m_bindings.empty())
+            m_hotkeySource->releaseHotkeys();
+    }
     for (PanelClock::TimerId id : {m_timer1, m_timer2, m_timer3, m_swallowOff})
         if (id)
             m_clock.cancel(id);
@@ -87,6 +95,7 @@ void PanelCore::Form_Load() {
     startTimer1();
     sayNoDelivery();
     sayWherePlaceIsKept();
+    registerHotkeys();
 }
 
 void PanelCore::startTimer1() {
@@ -100,6 +109,9 @@ void PanelCore::Form_Unload() {
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // Another program may take the same keys once the panel is gone.
+    if (m_hotkeySource && !m_bindings.empty())
+        m_hotkeySource->releaseHotkeys();
     m_view.repaint();
     speichern();
 }

@@ -4,6 +4,7 @@
 #include "AirportWeather.h"
 #include "DeliveryQueue.h"
 #include "Desktop.h"
+#include "HotkeySource.h"
 #include "MetarFields.h"
 #include "MetarSource.h"
 #include "PanelClock.h"
@@ -43,6 +44,7 @@ public:
         EventPump& pump;
         MetarSource& metar;
         Desktop& desktop;
+        HotkeySource* hotkeys = nullptr; ///< none: the panel has no hotkeys
     };
 
     PanelCore(Collaborators with, Profile profile, PositionFileSetup positionFile,
@@ -95,6 +97,12 @@ public:
 
     /// A phrase press.
     void phrasePress(const PhraseButton& phrase);
+
+    // Hotkeys (PanelCore_hotkeys.cpp).
+    /// The hotkeys the profile gives, in the order they are registered.
+    const std::vector<HotkeyBinding>& hotkeys() const { return m_bindings; }
+    /// The user pressed the hotkey of that index: its button is pressed.
+    void hotkeyPressed(std::size_t index);
 
     // Weather (PanelCore_weather.cpp).
     /// Fetches the reports; `then` runs when the sequence has ended, or at once when a fetch is
@@ -154,7 +162,11 @@ private:
     AirportGlance glance(std::size_t airport) const;
     std::vector<AirportGlance> glances() const;
 
-    void deliverOnce(const std::string& phrase, int repeat);
+    void deliverOnce(const DeliveryRequest& request);
+    void registerHotkeys();
+    std::optional<std::string> keysStillHeld(const Hotkey& hotkey);
+    std::optional<Hotkey> hotkeyOf(std::string_view control) const;
+    std::string weatherToolTip(std::string_view control) const;
     bool focusTakenByInputLine();
     void pressHeld(PixelPoint p);
     void pumpUntil(std::chrono::steady_clock::time_point until);
@@ -191,4 +203,11 @@ private:
     bool m_swallowKeys = false;
     PanelClock::TimerId m_swallowOff = 0;
     unsigned m_panelPresses = 0;
+
+    // Hotkeys.
+    HotkeySource* m_hotkeySource = nullptr;
+    std::vector<HotkeyBinding> m_bindings;
+    std::optional<Hotkey> m_pressHotkey;  ///< the hotkey of the press being handled
+    bool m_calibrationKeyTaken = false;   ///< Return is registered for the calibration's end
+    std::vector<Hotkey> m_reportedTaken;  ///< refused hotkeys the user has been told of
 };

@@ -50,7 +50,8 @@ const char* const kFocusNotTaken =
 void PanelCore::deliver(const std::string& phrase, int repeat) {
     // A press that comes while a delivery runs is delivered after it, in order; started inside
     // it, it would take the pointer's place at the input line as the place to return to.
-    std::optional<DeliveryRequest> request = m_queue.offer({phrase, repeat});
+    std::optional<DeliveryRequest> request =
+        m_queue.offer({phrase, repeat, std::exchange(m_pressHotkey, std::nullopt)});
     if (!request)
         return;
     m_swallowKeys = true;
@@ -58,7 +59,7 @@ void PanelCore::deliver(const std::string& phrase, int repeat) {
     if (m_swallowOff)
         m_clock.cancel(std::exchange(m_swallowOff, 0));
     while (request) {
-        deliverOnce(request->phrase, request->repeat);
+        deliverOnce(*request);
         request = m_queue.next();
     }
     m_swallowOff = m_clock.after(kSwallowAfterMs, [this] {
@@ -68,12 +69,21 @@ void PanelCore::deliver(const std::string& phrase, int repeat) {
     });
 }
 
-void PanelCore::deliverOnce(const std::string& phrase, int repeat) {
+void PanelCore::deliverOnce(const DeliveryRequest& request) {
     if (!m_desktop.canDeliver()) {
         sayNoDelivery();
         cursorwech();
         return;
     }
+    // Keys the user still holds would reach the client along with the phrase: Ctrl and Alt
+    // would turn its letters into the client's shortcuts.
+    if (const auto held = request.hotkey ? keysStillHeld(*request.hotkey) : std::nullopt) {
+        showMessage(*held);
+        cursorwech();
+        return;
+    }
+    const std::string& phrase = request.phrase;
+    const int repeat = request.repeat;
     // From here on the user's presses reach no window: a click on the panel would take the
     // keyboard focus from the client in the middle of the phrase. They are played on the
     // panel's buttons once this delivery is done, and so wait their turn.
@@ -190,6 +200,10 @@ void PanelCore::Command32_Click() {
 void PanelCore::Command34_Click() {
     cursorPos = m_desktop.cursorPos();
     inputLinePos = cursorPos;
+    if (m_calibrationKeyTaken) {
+        m_calibrationKeyTaken = false;
+        registerHotkeys();
+    }
     m_message.clear();
     m_view.setText("Label2", m_message);
     setHeightState(HeightState::Compact);

@@ -64,6 +64,17 @@ std::vector<AirportGlance> PanelCore::glances() const {
 }
 
 std::string PanelCore::toolTip(std::string_view name) const {
+    std::string tip = weatherToolTip(name);
+    const auto key = hotkeyOf(name);
+    if (!key)
+        return tip; // empty: the control's own tooltip stands
+    if (tip.empty())
+        if (const ControlSpec* spec = findControl(name))
+            tip = spec->tooltip;
+    return tip + (tip.empty() ? "" : "\n") + "Hotkey: " + key->text();
+}
+
+std::string PanelCore::weatherToolTip(std::string_view name) const {
     const auto now = m_clock.utcNow();
     if (isDirectionButton(name)) {
         const ControlSpec* spec = findControl(name);

@@ -9,11 +9,11 @@
 namespace {
 
 const std::array kGrid = std::to_array<GridColumn>({
-    {&RunwaySet::taxi, {"Command21", "Command25", "Command22"}, {"Command23", "Command24", "Command20"}},
-    {&RunwaySet::takeoff, {"Command13", "Command18", "Command17"}, {"Command16", "Command15", "Command14"}},
-    {&RunwaySet::ils, {"Command41", "Command40", "Command39"}, {"Command38", "Command37", "Command36"}},
-    {&RunwaySet::land, {"Command7", "Command8", "Command9"}, {"Command10", "Command11", "Command12"}},
-    {&RunwaySet::vacate, {"Command1", "Command3", "Command5"}, {"Command2", "Command4", "Command6"}},
+    {&RunwaySet::taxi, &RunwaySet::taxiHotkey, {"Command21", "Command25", "Command22"}, {"Command23", "Command24", "Command20"}},
+    {&RunwaySet::takeoff, &RunwaySet::takeoffHotkey, {"Command13", "Command18", "Command17"}, {"Command16", "Command15", "Command14"}},
+    {&RunwaySet::ils, &RunwaySet::ilsHotkey, {"Command41", "Command40", "Command39"}, {"Command38", "Command37", "Command36"}},
+    {&RunwaySet::land, &RunwaySet::landHotkey, {"Command7", "Command8", "Command9"}, {"Command10", "Command11", "Command12"}},
+    {&RunwaySet::vacate, &RunwaySet::vacateHotkey, {"Command1", "Command3", "Command5"}, {"Command2", "Command4", "Command6"}},
 });
 
 constexpr std::array<std::string_view, 6> kContacts{"Command26", "Command27", "Command28",
@@ -30,18 +30,34 @@ std::vector<PhraseButton> phraseButtons(const Profile& profile) {
     for (std::size_t r = 0; r < profile.airports.size() && r < kMaxAirportRows; ++r) {
         const AirportRow& row = profile.airports[r];
         for (const GridColumn& c : kGrid) {
-            out.push_back({c.east[r], r, row.east.*c.phrase, row.icao, {}, 1, false});
-            out.push_back({c.west[r], r, row.west.*c.phrase, row.icao, {}, 1, false});
+            out.push_back({c.east[r], r, row.east.*c.phrase, row.icao, {}, 1, false,
+                           row.east.*c.hotkey});
+            out.push_back({c.west[r], r, row.west.*c.phrase, row.icao, {}, 1, false,
+                           row.west.*c.hotkey});
         }
     }
     const std::string top = profile.airports.empty() ? std::string() : profile.airports[0].icao;
     for (std::size_t i = 0; i < kContacts.size(); ++i)
         out.push_back({kContacts[i], 0, profile.contacts[i].phrase, top,
-                       profile.contacts[i].caption, 1, false});
-    out.push_back({"Command35", 0, profile.testPhrase, top, {}, 1, false});
+                       profile.contacts[i].caption, 1, false, profile.contacts[i].hotkey});
+    out.push_back({"Command35", 0, profile.testPhrase, top, {}, 1, false, profile.testHotkey});
     for (std::size_t i = 0; i < kExtras.size(); ++i)
         out.push_back({kExtras[i], 0, profile.extras[i].phrase, top, profile.extras[i].caption,
-                       profile.extras[i].repeat, true});
+                       profile.extras[i].repeat, true, profile.extras[i].hotkey});
+    return out;
+}
+
+std::vector<HotkeyBinding> hotkeyBindings(const Profile& profile) {
+    std::vector<HotkeyBinding> out;
+    for (const PhraseButton& b : phraseButtons(profile))
+        if (b.hotkey)
+            out.push_back({b.name, *b.hotkey});
+    for (auto [name, hotkey] : {std::pair{"Command32", &profile.calibrateHotkey},
+                                std::pair{"Command42", &profile.eastHotkey},
+                                std::pair{"Command43", &profile.westHotkey},
+                                std::pair{"Command44", &profile.allHotkey}})
+        if (*hotkey)
+            out.push_back({name, **hotkey});
     return out;
 }
 

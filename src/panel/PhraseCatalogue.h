@@ -5,6 +5,7 @@
 #include "Profile.h"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,12 +20,23 @@ struct PhraseButton {
     std::string caption;   ///< the button's caption from the profile; empty: the design caption
     int repeat;            ///< how many times a delivery types it
     bool extraRow;         ///< extra-row buttons are only ever sent, never previewed
+    std::optional<Hotkey> hotkey; ///< the key that presses it from anywhere, if any
 };
 
 /// The phrase buttons a profile fills: its rows' grid buttons, the contact column, the test
 /// button and the extra row. Grid buttons of rows the profile does not give have no phrase.
 /// Phrases outside the grid read the top row.
 std::vector<PhraseButton> phraseButtons(const Profile& profile);
+
+/// A control a hotkey presses.
+struct HotkeyBinding {
+    std::string_view name; ///< control name
+    Hotkey hotkey;
+};
+
+/// Every hotkey a profile gives: those of its phrase buttons, of "PC" and of the three
+/// direction buttons.
+std::vector<HotkeyBinding> hotkeyBindings(const Profile& profile);
 
 /// The phrase buttons of the built-in profile, in no particular order.
 std::span<const PhraseButton> phraseButtons();
@@ -36,6 +48,7 @@ const PhraseButton* findPhraseButton(std::string_view name);
 /// phrase: `east` in the 0x sub-column, `west` in the 2x one.
 struct GridColumn {
     std::string RunwaySet::*phrase;
+    std::optional<Hotkey> RunwaySet::*hotkey;
     std::array<std::string_view, kMaxAirportRows> east;
     std::array<std::string_view, kMaxAirportRows> west;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Hotkey.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -13,6 +15,8 @@ struct RunwaySet {
     std::string label; ///< the designator label's caption
     int heading = 0;   ///< runway heading in degrees, 0..360
     std::string taxi, takeoff, ils, land, vacate;
+    /// The phrases' hotkeys, where the profile gives them.
+    std::optional<Hotkey> taxiHotkey, takeoffHotkey, ilsHotkey, landHotkey, vacateHotkey;
     bool operator==(const RunwaySet&) const = default;
 };
 
@@ -31,6 +35,7 @@ struct CaptionedPhrase {
     std::string caption;
     std::string phrase;
     int repeat = 1; ///< how many times a delivery types it, 1..10 (the extra row only)
+    std::optional<Hotkey> hotkey;
     bool operator==(const CaptionedPhrase&) const = default;
 };
 
@@ -60,6 +65,10 @@ struct Profile {
     std::vector<AirportRow> airports;      ///< one to three rows, top to bottom
     std::array<CaptionedPhrase, 6> contacts; ///< Command26..Command31
     std::array<CaptionedPhrase, 5> extras;   ///< Command46, 47, 49, 50, 51
+
+    /// Hotkeys of the buttons that are no phrase of a row: "PC", the three direction buttons
+    /// and the test button. None unless the profile gives them.
+    std::optional<Hotkey> calibrateHotkey, eastHotkey, westHotkey, allHotkey, testHotkey;
 
     bool operator==(const Profile&) const = default;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ProfileReader.h"
 
+#include "Hotkey.h"
 #include "PhraseTemplate.h"
 #include "TomlGuard.h"
 #include "Utf8Text.h"
@@ -252,10 +253,72 @@ public:
             target = std::move(*value);
     }
 
+    /// A hotkey text, checked to name a key the panel can register and to be no other control's.
+    void hotkey(const toml::node* node, std::string_view key, std::optional<Hotkey>& out) {
+        const auto written = text(node, key);
+        if (!written)
+            return;
+        auto parsed = parseHotkey(*written);
+        if (auto* fault = std::get_if<std::string>(&parsed)) {
+            error(node->source(), "'" + std::string(key) + "' " + printable(*written, 60) + " " +
+                                      *fault);
+            return;
+        }
+        const Hotkey h = std::get<Hotkey>(parsed);
+        const TextPlace at{int(std::max<toml::source_index>(node->source().begin.line, 1)),
+                           int(std::max<toml::source_index>(node->source().begin.column, 1))};
+        m_hotkeys.emplace_back(h, at);
+        out = h;
+    }
+
+    /// Each hotkey that an earlier line of the file gave already, reported where it is given
+    /// again.
+    void hotkeysUnique() {
+        std::stable_sort(m_hotkeys.begin(), m_hotkeys.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.second.line, a.second.column) <
+                   std::pair(b.second.line, b.second.column);
+        });
+        for (std::size_t i = 0; i < m_hotkeys.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (m_hotkeys[j].first == m_hotkeys[i].first) {
+                    const TextPlace first = m_hotkeys[j].second;
+                    error(m_hotkeys[i].second,
+                          "the hotkey " + m_hotkeys[i].first.text() +
+                              " is already taken at line " + std::to_string(first.line) +
+                              ", column " + std::to_string(first.column) +
+                              "; each button needs its own");
+                    break;
+                }
+    }
+
+    /// The optional table of hotkeys `hotkey = { name = "Ctrl+Alt+T", ... }` of a table whose
+    /// buttons `names` stand for.
+    void hotkeyTable(const toml::table& owner, std::string_view where,
+                     std::initializer_list<std::pair<std::string_view, std::optional<Hotkey>*>> names) {
+        const toml::table* t = table(owner.get("hotkey"), "hotkey");
+        if (!t)
+            return;
+        for (auto&& [key, node] : *t) {
+            const auto it = std::find_if(names.begin(), names.end(),
+                                         [&](const auto& n) { return n.first == key.str(); });
+            if (it == names.end()) {
+                std::string known;
+                for (const auto& n : names)
+                    known += (known.empty() ? "" : ", ") + std::string(n.first);
+                error(key.source(), "unknown key '" + printable(fromTomlCopy(key.str()), 60) +
+                                        "' in " + std::string(where) + " (there are " + known +
+                                        ")");
+                continue;
+            }
+            hotkey(&node, key.str(), *it->second);
+        }
+    }
+
     void runwaySet(const toml::table* t, std::string_view where, RunwaySet& out) {
         if (!t)
             return;
-        onlyKeys(*t, where, {"label", "heading", "taxi", "takeoff", "ils", "land", "vacate"});
+        onlyKeys(*t, where,
+                 {"label", "heading", "taxi", "takeoff", "ils", "land", "vacate", "hotkey"});
         set(out.label, text(need(*t, where, "label"), "label"));
         set(out.heading, number(need(*t, where, "heading"), "heading", 0, 360));
         for (auto [key, member] :
@@ -263,18 +326,26 @@ public:
               std::pair{"ils", &RunwaySet::ils}, std::pair{"land", &RunwaySet::land},
               std::pair{"vacate", &RunwaySet::vacate}})
             set(out.*member, text(need(*t, where, key), key, TextKind::Phrase));
+        hotkeyTable(*t, std::string(where.substr(0, where.size() - 1)) + ".hotkey]",
+                    {{"taxi", &out.taxiHotkey},
+                     {"takeoff", &out.takeoffHotkey},
+                     {"ils", &out.ilsHotkey},
+                     {"land", &out.landHotkey},
+                     {"vacate", &out.vacateHotkey}});
     }
 
     void captioned(const toml::table& t, std::string_view where, bool withRepeat,
                    CaptionedPhrase& out) {
         if (withRepeat)
-            onlyKeys(t, where, {"caption", "phrase", "repeat"});
+            onlyKeys(t, where, {"caption", "phrase", "repeat", "hotkey"});
         else
-            onlyKeys(t, where, {"caption", "phrase"});
+            onlyKeys(t, where, {"caption", "phrase", "hotkey"});
         set(out.caption, text(need(t, where, "caption"), "caption"));
         set(out.phrase, text(need(t, where, "phrase"), "phrase", TextKind::Phrase));
         if (withRepeat)
             set(out.repeat, number(need(t, where, "repeat"), "repeat", 1, 10));
+        if (const toml::node* n = t.get("hotkey"))
+            hotkey(n, "hotkey", out.hotkey);
     }
 
     /// The row of the airport `code` names, or an error at `node`.
@@ -295,7 +366,7 @@ public:
     Profile profile(const toml::table& root) {
         Profile p;
         onlyKeys(root, "", {"caption", "startup_caption", "test_phrase", "stale_after_minutes",
-                            "metar", "view", "airport", "contact", "extra"});
+                            "metar", "view", "airport", "contact", "extra", "hotkey"});
         set(p.caption, text(need(root, "", "caption"), "caption"));
         if (const toml::node* n = root.get("startup_caption"))
             set(p.startupCaption, text(n, "startup_caption"));
@@ -370,6 +441,13 @@ public:
         const auto extras = tables(root, "extra", p.extras.size(), p.extras.size());
         for (std::size_t i = 0; i < extras.size() && i < p.extras.size(); ++i)
             captioned(*extras[i], "[[extra]]", true, p.extras[i]);
+        hotkeyTable(root, "[hotkey]",
+                    {{"calibrate", &p.calibrateHotkey},
+                     {"east", &p.eastHotkey},
+                     {"west", &p.westHotkey},
+                     {"all", &p.allHotkey},
+                     {"test", &p.testHotkey}});
+        hotkeysUnique();
         return p;
     }
 
@@ -378,6 +456,7 @@ private:
     const toml::table* m_root = nullptr;
     std::optional<TextPlace> m_firstHeading;
     TextPlace m_endOfFile;
+    std::vector<std::pair<Hotkey, TextPlace>> m_hotkeys; ///< taken so far, where
 };
 
 } // namespace

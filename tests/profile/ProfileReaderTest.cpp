@@ -82,9 +82,9 @@ TEST(ProfileReader, ReadsEveryPartOfAProfile) {
     EXPECT_EQ(p.airports[0].east.heading, 110);
     EXPECT_EQ(p.airports[0].east.takeoff, "Wind {dir}° {speed} kts, RWY 11 cleared for take-off");
     EXPECT_EQ(p.airports[1].west.vacate, "vacate 26");
-    EXPECT_EQ(p.contacts[0], (CaptionedPhrase{"TWR", "Contact Wien Tower on 119.400", 1}));
+    EXPECT_EQ(p.contacts[0], (CaptionedPhrase{"TWR", "Contact Wien Tower on 119.400", 1, {}}));
     EXPECT_EQ(p.contacts[5].caption, "UNI");
-    EXPECT_EQ(p.extras[0], (CaptionedPhrase{"SBY", "squawk standby", 10}));
+    EXPECT_EQ(p.extras[0], (CaptionedPhrase{"SBY", "squawk standby", 10, {}}));
     EXPECT_EQ(p.extras[4].phrase, "Servus");
     EXPECT_EQ(p.viewAirport, 0u);
     EXPECT_EQ(p.westwardFrom, 200);
@@ -122,7 +122,7 @@ TEST(ProfileReader, TheBuiltInProfileIsTheBerlinSet) {
     EXPECT_EQ(p.westwardTo, 360);
     EXPECT_EQ(p.metarTimeoutSeconds, 10);
     EXPECT_EQ(p.contacts[3].caption, "APP");
-    EXPECT_EQ(p.extras[1], (CaptionedPhrase{"10 X CAPP", "Contact Berlin approach on 119.62 !!!", 10}));
+    EXPECT_EQ(p.extras[1], (CaptionedPhrase{"10 X CAPP", "Contact Berlin approach on 119.62 !!!", 10, {}}));
 }
 
 struct Bad {

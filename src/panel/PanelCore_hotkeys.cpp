@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// Hotkeys: a key combination pressed in any window presses its button on the panel.
+#include "PanelCore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long a delivery waits for the user to let go of a hotkey's keys. A chord is released
+// within a few hundred milliseconds; keys held longer are held for another reason, and the
+// phrase typed then would mix with them.
+constexpr milliseconds kReleaseWait{2000};
+
+// How often the keys are asked about meanwhile.
+constexpr int kReleasePollMs = 5;
+
+// What the calibration's Return is registered as while a hotkey started it: the user's hands
+// are on the keyboard and the focus stays in the client, where the Return would otherwise go.
+const Hotkey kCalibrationReturn{0, findHotkeyKey("Return")};
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+} // namespace
+
+void PanelCore::registerHotkeys() {
+    if (!m_hotkeySource || m_bindings.empty())
+        return;
+    if (const auto why = m_hotkeySource->unavailable()) {
+        showMessage(*why);
+        return;
+    }
+    std::vector<Hotkey> keys;
+    for (const HotkeyBinding& b : m_bindings)
+        keys.push_back(b.hotkey);
+    if (m_calibrationKeyTaken)
+        keys.push_back(kCalibrationReturn);
+    std::vector<std::string> newlyTaken;
+    for (std::size_t i : m_hotkeySource->registerHotkeys(keys)) {
+        if (i >= m_bindings.size())
+            continue; // Return held by another program: the calibration takes it on the panel
+        const Hotkey& h = m_bindings[i].hotkey;
+        if (std::find(m_reportedTaken.begin(), m_reportedTaken.end(), h) != m_reportedTaken.end())
+            continue;
+        m_reportedTaken.push_back(h);
+        newlyTaken.push_back(h.text());
+        std::fprintf(stderr, "pult: the hotkey %s is held by another program; it does nothing\n",
+                     h.text().c_str());
+    }
+    if (!newlyTaken.empty())
+        showMessage((newlyTaken.size() == 1 ? "The hotkey " : "The hotkeys ") + joined(newlyTaken) +
+                    (newlyTaken.size() == 1 ? " is" : " are") +
+                    " held by another program and do nothing here; the other hotkeys work.");
+}
+
+void PanelCore::hotkeyPressed(std::size_t index) {
+    if (index == m_bindings.size() && m_calibrationKeyTaken) {
+        Command34_Click();
+        return;
+    }
+    if (index >= m_bindings.size() || m_unloaded)
+        return;
+    const HotkeyBinding& b = m_bindings[index];
+    // A button the view hides is one the user cannot see: the runways of the other direction.
+    if (!isShown(b.name)) {
+        showMessage(b.hotkey.text() +
+                    " belongs to a button out of view (the runways of the other direction); "
+                    "nothing was typed.");
+        return;
+    }
+    m_pressHotkey = b.hotkey;
+    click(b.name);
+    m_pressHotkey.reset();
+    if (b.name == "Command32" && !m_calibrationKeyTaken) {
+        m_calibrationKeyTaken = true;
+        registerHotkeys();
+    }
+}
+
+std::optional<std::string> PanelCore::keysStillHeld(const Hotkey& hotkey) {
+    if (!m_hotkeySource)
+        return std::nullopt;
+    const auto deadline = m_clock.now() + kReleaseWait;
+    while (m_hotkeySource->held(hotkey)) {
+        if (m_clock.now() >= deadline)
+            return "Nothing was typed: " + hotkey.text() +
+                   " or another modifier key was still held 2 s after the press. Let go of the "
+                   "keys and press it again.";
+        pumpUntil(std::min(deadline, m_clock.now() + milliseconds(kReleasePollMs)));
+    }
+    return std::nullopt;
+}
+
+std::optional<Hotkey> PanelCore::hotkeyOf(std::string_view control) const {
+    for (const HotkeyBinding& b : m_bindings)
+        if (b.name == control)
+            return b.hotkey;
+    return std::nullopt;
+}
