@@ -260,7 +260,7 @@ public:
             return;
         auto parsed = parseHotkey(*written);
         if (auto* fault = std::get_if<std::string>(&parsed)) {
-            error(node->source(), "'" + std::string(key) + "' " + printable(*written, 60) + " " +
+            error(node->source(), "'" + std::string(key) + "' \"" + printable(*written, 60) + "\" " +
                                       *fault);
             return;
         }

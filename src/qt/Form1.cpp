@@ -98,7 +98,8 @@ PixelRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()};
 } // namespace
 
 Form1::Form1(QtClock& clock, MetarSource& metar, Desktop& desktop, Profile profile,
-             PositionFileSetup positionFile, std::string commandLine, QWidget* parent)
+             PositionFileSetup positionFile, std::string commandLine, HotkeySource* hotkeys,
+             QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
@@ -113,7 +114,7 @@ Form1::Form1(QtClock& clock, MetarSource& metar, Desktop& desktop, Profile profi
     setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kDesignClientHeightTwips));
     buildControls();
     m_core = std::make_unique<PanelCore>(
-        PanelCore::Collaborators{*this, clock, clock, metar, desktop}, std::move(profile),
+        PanelCore::Collaborators{*this, clock, clock, metar, desktop, hotkeys}, std::move(profile),
         std::move(positionFile), std::move(commandLine));
     connectControls();
     qApp->installEventFilter(this);

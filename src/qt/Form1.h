@@ -21,7 +21,8 @@ class Form1 : public QWidget, private PanelView {
 
 public:
     Form1(QtClock& clock, MetarSource& metar, Desktop& desktop, Profile profile,
-          PositionFileSetup positionFile, std::string commandLine, QWidget* parent = nullptr);
+          PositionFileSetup positionFile, std::string commandLine,
+          HotkeySource* hotkeys = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
     PanelCore& core() { return *m_core; }

@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
     QtClock clock;
     CurlMetarSource metar(plan.metar, [&clock](std::function<void()> fn) { clock.post(std::move(fn)); });
     std::unique_ptr<Desktop> desktop = createDesktop();
+    std::unique_ptr<HotkeySource> hotkeys = createHotkeys();
     const PositionFileChoice where =
         choosePositionFile(utf8(QCoreApplication::applicationDirPath()), utf8(configDir()));
     Form1 form(clock, metar, *desktop, std::move(plan.profile),
-               {where.path, where.besidePath, where.whyNotBeside}, plan.commandLine);
+               {where.path, where.besidePath, where.whyNotBeside}, plan.commandLine, hotkeys.get());
     QObject::connect(&form, &Form1::unloaded, &app, &QCoreApplication::quit);
     closeOnSignal(form);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))

@@ -23,7 +23,9 @@ public:
 
     /// Starts the server, openbox and the panel (a copy of it in a folder of its own, so no
     /// saved position from another run moves it). Returns an error text, empty on success.
-    QString start(const QString& pultPath, const QStringList& pultArgs) {
+    /// Its standard error goes to the file `errorName` in the session's folder when one is named.
+    QString start(const QString& pultPath, const QStringList& pultArgs,
+                  const QString& errorName = {}) {
         QString error;
         // A server the test started itself (Xwayland, say) is used as it is.
         if (x.display().isEmpty() && !x.start(1280, 1024, /*windowManager=*/true, &error))
@@ -31,7 +33,8 @@ public:
         const QString copy = copyProgram(pultPath, dir.path());
         if (copy.isEmpty())
             return QStringLiteral("cannot copy ") + pultPath;
-        process = &x.spawn(copy, pultArgs);
+        process = &x.spawn(copy, pultArgs, true, nullptr,
+                           errorName.isEmpty() ? QString() : dir.filePath(errorName));
         if (!XSession::waitFor([&] { return !(panel = findPanel()).isEmpty(); }, 20000))
             return QStringLiteral("the panel did not come up");
         return {};

@@ -96,8 +96,9 @@ public:
     }
 
     /// Starts a program on this display; it is stopped with the session.
+    /// Its standard error goes to `errorFile` when one is named, else to the test's.
     QProcess& spawn(const QString& program, const QStringList& args, bool withDisplay = true,
-                    const QProcessEnvironment* env = nullptr) {
+                    const QProcessEnvironment* env = nullptr, const QString& errorFile = {}) {
         auto p = std::make_unique<QProcess>();
         p->setProgram(program);
         p->setArguments(args);
@@ -106,7 +107,10 @@ public:
         else if (withDisplay)
             p->setProcessEnvironment(environment());
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (errorFile.isEmpty())
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            p->setStandardErrorFile(errorFile);
         p->start();
         m_processes.push_back(std::move(p));
         return *m_processes.back();

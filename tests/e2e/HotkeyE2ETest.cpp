@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// Hotkeys end to end: the panel on a private X server with openbox, the keyboard focus in an
+// xterm client, and the user's chords played through XTest. Another program (this test)
+// holds one of the panel's hotkeys before the panel starts.
+#include "BuiltinProfile.h"
+#include "MetarServer.h"
+#include "PanelSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#ifndef PULT_BINARY
+#error "PULT_BINARY must name the panel's executable"
+#endif
+
+namespace {
+
+const QString kClient = QStringLiteral("client.txt");
+const QString kErrors = QStringLiteral("errors.txt");
+const std::string kTegel = "Contact Tegel Tower on 124.52\n";
+const std::string kTakeoff = "Wind is 240° 15 kts, cleared for take-off RWY 26L\n";
+
+/// The built-in profile with hotkeys on the Tegel contact, the UNICOM contact and Tegel's
+/// westward take-off.
+std::string hotkeyProfile() {
+    std::string text(builtinProfileText());
+    const auto after = [&](std::string_view line, std::string_view added) {
+        const std::size_t at = text.find(line);
+        const std::size_t end = text.find('\n', at);
+        text.insert(end + 1, added);
+    };
+    after("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
+    after("phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+L\"\n");
+    after("takeoff = \"Wind is {dir}° {speed} kts, cleared for take-off RWY 26L\"",
+          "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\" }\n");
+    return text;
+}
+
+Display* g_grabber = nullptr;
+bool g_refused = false;
+int noteRefusal(Display*, XErrorEvent* e) {
+    g_refused = g_refused || e->error_code == BadAccess;
+    return 0;
+}
+
+/// Grabs the key of `keysym` with `mods` on the root window for the test's own connection, as
+/// another program would; returns whether the server allowed it.
+bool grabAsAnotherProgram(KeySym keysym, unsigned mods) {
+    g_refused = false;
+    XErrorHandler previous = XSetErrorHandler(noteRefusal);
+    XGrabKey(g_grabber, XKeysymToKeycode(g_grabber, keysym), mods, DefaultRootWindow(g_grabber),
+             False, GrabModeAsync, GrabModeAsync);
+    XSync(g_grabber, False);
+    XSetErrorHandler(previous);
+    return !g_refused;
+}
+
+class HotkeyE2E : public ::testing::Test {
+protected:
+    static inline PanelSession* s = nullptr;
+    static inline MetarServer* metar = nullptr;
+    static inline Display* user = nullptr; // plays the user's keys
+    static inline QString setupError;
+
+    static void SetUpTestSuite() {
+        s = new PanelSession;
+        metar = new MetarServer;
+        metar->reports = {{"EDDB", "EDDB 211350Z 24015KT 9999 FEW030 05/01 Q1011"}};
+        setupError = setUp();
+    }
+    static QString setUp() {
+        if (!metar->start())
+            return QStringLiteral("cannot listen on loopback");
+        QString error;
+        if (!s->x.start(1280, 1024, /*windowManager=*/true, &error))
+            return error;
+        g_grabber = XOpenDisplay(s->x.display().toUtf8().constData());
+        user = XOpenDisplay(s->x.display().toUtf8().constData());
+        if (!g_grabber || !user)
+            return QStringLiteral("cannot open the display");
+        if (!grabAsAnotherProgram(XK_l, ControlMask | Mod1Mask))
+            return QStringLiteral("the test could not take Ctrl+Alt+L first");
+        QFile profile(s->dir.filePath(QStringLiteral("hotkeys.toml")));
+        if (!profile.open(QIODevice::WriteOnly) ||
+            profile.write(QByteArray::fromStdString(hotkeyProfile())) < 0)
+            return QStringLiteral("cannot write the profile");
+        profile.close();
+        if (QString e = s->start(QStringLiteral(PULT_BINARY),
+                                 {QStringLiteral("--profile"), profile.fileName(),
+                                  QStringLiteral("--metar-url"), metar->urlTemplate()},
+                                 kErrors);
+            !e.isEmpty())
+            return e;
+        // The client covers the default input-line point (20, 939).
+        if (QString e = s->startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"),
+                                       kClient);
+            !e.isEmpty())
+            return e;
+        if (!XSession::waitFor([&] { return s->title() == QStringLiteral("Berlin Pult"); }, 30000))
+            return QStringLiteral("the first fetch did not end: ") + s->title();
+        // The user works in the client: the keyboard is there, not on the panel.
+        if (!s->clickAt({400, 960}))
+            return QStringLiteral("cannot click the client");
+        return {};
+    }
+    static void TearDownTestSuite() {
+        if (user)
+            XCloseDisplay(std::exchange(user, nullptr));
+        if (g_grabber)
+            XCloseDisplay(std::exchange(g_grabber, nullptr));
+        delete s;
+        delete metar;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+        s->empty(kClient);
+    }
+
+    static void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, CurrentTime);
+        XSync(user, False);
+    }
+    /// Presses the keys in order and lets go of them in the reverse order.
+    static void chord(std::initializer_list<KeySym> keys) {
+        for (KeySym k : keys)
+            key(k, true);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+            key(*k, false);
+    }
+    static bool arrived(const std::string& text) {
+        return s->waitSize(kClient, text.size()) && s->contents(kClient) == text;
+    }
+};
+
+TEST_F(HotkeyE2E, AHotkeyTypesItsPhraseIntoTheWindowWithTheKeyboard) {
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
+    // A keypad key, with Num Lock off as Xvfb starts: the key is the same either way.
+    chord({XK_Control_L, XK_Alt_L, XK_KP_1});
+    EXPECT_TRUE(arrived(kTegel + kTakeoff)) << s->contents(kClient);
+}
+
+TEST_F(HotkeyE2E, ModifiersHeldPastTheKeyTypeNothingUntilLetGo) {
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    key(XK_t, true);
+    key(XK_t, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the user is slow to let go
+    EXPECT_EQ(s->contents(kClient), "") << "typed while Ctrl+Alt were still held";
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
+    // Nothing more came of the held keys: the next phrase follows the first directly.
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(arrived(kTegel + kTegel)) << s->contents(kClient);
+}
+
+TEST_F(HotkeyE2E, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheOthersWork) {
+    const std::string errors = s->contents(kErrors);
+    const std::string named = "the hotkey Ctrl+Alt+L is held by another program";
+    const std::size_t first = errors.find(named);
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(named, first + 1), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Ctrl+Alt+T"), std::string::npos) << errors;
+    // The message line says it too; it stays in view.
+    EXPECT_EQ(s->clientHeight(), twipsToPixels(kMessageHeightTwips));
+    // The key goes to the program that holds it; the panel types nothing for it.
+    chord({XK_Control_L, XK_Alt_L, XK_l});
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
+}
+
+// Last: it ends the panel.
+TEST_F(HotkeyE2E, AfterThePanelEndsAnotherProgramCanTakeItsKeys) {
+    EXPECT_FALSE(grabAsAnotherProgram(XK_t, ControlMask | Mod1Mask)) << "the panel holds it";
+    s->process->terminate();
+    ASSERT_TRUE(s->process->waitForFinished(10000));
+    EXPECT_TRUE(grabAsAnotherProgram(XK_t, ControlMask | Mod1Mask));
+    EXPECT_TRUE(grabAsAnotherProgram(XK_KP_1, ControlMask | Mod1Mask));
+}
+
+} // namespace
