@@ -271,19 +271,65 @@ private:
     std::function<void()> m_onFinished;
 };
 
+/// Hotkeys as a window system would take them: the test says which it refuses, whether they
+/// work at all, and until when the user holds the keys.
+class RecordingHotkeys final : public HotkeySource {
+public:
+    explicit RecordingHotkeys(ManualClock& clock) : m_clock(clock) {}
+
+    std::vector<std::vector<Hotkey>> registrations; ///< each registerHotkeys() call's list
+    int releases = 0;
+    std::set<std::string> refuse;           ///< hotkeys (as written) another program holds
+    std::optional<std::string> notHere;     ///< what unavailable() says
+    ManualClock::time_point heldUntil{};    ///< the user lets go of every key then
+    int heldQueries = 0;
+
+    std::optional<std::string> unavailable() const override { return notHere; }
+    std::vector<std::size_t> registerHotkeys(const std::vector<Hotkey>& keys) override {
+        registrations.push_back(keys);
+        std::vector<std::size_t> refused;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (refuse.contains(keys[i].text()))
+                refused.push_back(i);
+        return refused;
+    }
+    void releaseHotkeys() override { ++releases; }
+    bool held(const Hotkey&) override {
+        ++heldQueries;
+        return m_clock.now() < heldUntil;
+    }
+    /// Plays the user's press of the hotkey written `text`, as the last registration has it.
+    bool press(const std::string& text) {
+        if (registrations.empty())
+            return false;
+        const auto& keys = registrations.back();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].text() == text && !refuse.contains(text)) {
+                pressed(i);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    ManualClock& m_clock;
+};
+
 /// The core, started as a front end starts it, on the harness.
 struct CoreHarness {
     ManualClock clock;
     RecordingView view;
     RecordingDesktop desktop;
     ScriptedMetarSource metar{clock};
+    RecordingHotkeys hotkeys{clock};
     std::unique_ptr<PanelCore> core;
 
     /// `beforeLoad` sets the window up as the window system has it before the core loads it
     /// (its screens, say), since start-up reads them.
     explicit CoreHarness(Profile profile, PositionFileSetup positionFile = {},
                          std::string commandLine = {},
-                         const std::function<void(RecordingView&)>& beforeLoad = {}) {
+                         const std::function<void(RecordingView&)>& beforeLoad = {},
+                         const std::function<void(RecordingHotkeys&)>& hotkeysBeforeLoad = {}) {
         view.onClick = [this](std::string_view c) {
             if (c == "Check1") {
                 const std::string name(c);
@@ -294,10 +340,12 @@ struct CoreHarness {
             }
         };
         core = std::make_unique<PanelCore>(
-            PanelCore::Collaborators{view, clock, clock, metar, desktop}, std::move(profile),
+            PanelCore::Collaborators{view, clock, clock, metar, desktop, &hotkeys}, std::move(profile),
             std::move(positionFile), std::move(commandLine));
         if (beforeLoad)
             beforeLoad(view);
+        if (hotkeysBeforeLoad)
+            hotkeysBeforeLoad(hotkeys);
         core->Form_Load();
     }
     void tick(bool on) {
