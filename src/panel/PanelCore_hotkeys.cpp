@@ -33,8 +33,13 @@ std::string joined(const std::vector<std::string>& names) {
 void PanelCore::registerHotkeys() {
     if (!m_hotkeySource || m_bindings.empty())
         return;
+    // Said at start, beside what else the message line says then (that phrases cannot be
+    // typed on this desktop, say).
+    const auto say = [this](const std::string& text) {
+        showMessage(m_message.empty() ? text : m_message + " " + text);
+    };
     if (const auto why = m_hotkeySource->unavailable()) {
-        showMessage(*why);
+        say(*why);
         return;
     }
     std::vector<Hotkey> keys;
@@ -55,7 +60,7 @@ void PanelCore::registerHotkeys() {
                      h.text().c_str());
     }
     if (!newlyTaken.empty())
-        showMessage((newlyTaken.size() == 1 ? "The hotkey " : "The hotkeys ") + joined(newlyTaken) +
+        say((newlyTaken.size() == 1 ? "The hotkey " : "The hotkeys ") + joined(newlyTaken) +
                     (newlyTaken.size() == 1 ? " is" : " are") +
                     " held by another program and do nothing here; the other hotkeys work.");
 }

@@ -50,6 +50,30 @@ TEST(Wayland, ThePanelShowsPreviewsAndSaysItCannotDeliver) {
         form.grab().save(QString::fromLocal8Bit(shot));
 }
 
+TEST(Wayland, AProfileWithHotkeysIsToldTheyDoNotWorkHere) {
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Desktop> desktop = createDesktop();
+    ::testing::internal::GetCapturedStderr();
+    std::unique_ptr<HotkeySource> hotkeys = createHotkeys();
+    ASSERT_TRUE(hotkeys->unavailable());
+    Profile profile = builtinProfile();
+    profile.contacts[0].hotkey = std::get<Hotkey>(parseHotkey("Ctrl+Alt+T"));
+    QTemporaryDir dir;
+    QtClock clock;
+    NullMetarSource metar;
+    Form1 form(clock, metar, *desktop, profile,
+               {dir.filePath(QStringLiteral("pult-coor.txt")).toStdString()}, {}, hotkeys.get());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 20000));
+    const QString said = form.label("Label2")->text();
+    EXPECT_TRUE(said.startsWith(u"Phrases cannot be typed")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QString::fromStdString(*hotkeys->unavailable()))) << said.toStdString();
+    // The button still works as a button.
+    QTest::mouseClick(form.findChild<QCheckBox*>(QStringLiteral("Check1")), Qt::LeftButton);
+    QTest::mouseClick(form.button("Command26"), Qt::LeftButton);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Contact Tegel Tower on 124.52"));
+}
+
 // Without X11, and where DISPLAY names an X server that is not there: X11 is tried first, and
 // Wayland is what the panel comes up on.
 TEST(Wayland, TheProgramComesUpWithoutX11) {
