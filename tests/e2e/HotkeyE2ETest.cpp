@@ -23,11 +23,12 @@ namespace {
 
 const QString kClient = QStringLiteral("client.txt");
 const QString kErrors = QStringLiteral("errors.txt");
+const QString kSecond = QStringLiteral("second.txt");
 const std::string kTegel = "Contact Tegel Tower on 124.52\n";
 const std::string kTakeoff = "Wind is 240° 15 kts, cleared for take-off RWY 26L\n";
 
-/// The built-in profile with hotkeys on the Tegel contact, the UNICOM contact and Tegel's
-/// westward take-off.
+/// The built-in profile with hotkeys on the Tegel contact, the UNICOM contact, Tegel's
+/// westward take-off and "PC".
 std::string hotkeyProfile() {
     std::string text(builtinProfileText());
     const auto after = [&](std::string_view line, std::string_view added) {
@@ -39,6 +40,7 @@ std::string hotkeyProfile() {
     after("phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+L\"\n");
     after("takeoff = \"Wind is {dir}° {speed} kts, cleared for take-off RWY 26L\"",
           "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\" }\n");
+    text.insert(text.find("[[contact]]"), "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\n\n");
     return text;
 }
 
@@ -100,6 +102,11 @@ protected:
         // The client covers the default input-line point (20, 939).
         if (QString e = s->startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"),
                                        kClient);
+            !e.isEmpty())
+            return e;
+        // The second covers the point a calibration will teach, (140, 712).
+        if (QString e = s->startClient(QStringLiteral("second"), QStringLiteral("60x5+100+650"),
+                                       kSecond);
             !e.isEmpty())
             return e;
         if (!XSession::waitFor([&] { return s->title() == QStringLiteral("Berlin Pult"); }, 30000))
@@ -174,6 +181,37 @@ TEST_F(HotkeyE2E, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheOthersWork) {
     chord({XK_Control_L, XK_Alt_L, XK_l});
     chord({XK_Control_L, XK_Alt_L, XK_t});
     EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
+}
+
+TEST_F(HotkeyE2E, PCByHotkeyEndsWithAReturnThatReachesNoClient) {
+    s->empty(kSecond);
+    chord({XK_Control_L, XK_Alt_L, XK_p});
+    // The calibration has begun once the panel holds Return.
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            if (!grabAsAnotherProgram(XK_Return, 0))
+                return true;
+            XUngrabKey(g_grabber, XKeysymToKeycode(g_grabber, XK_Return), 0,
+                       DefaultRootWindow(g_grabber));
+            XSync(g_grabber, False);
+            return false;
+        },
+        5000));
+    // The pointer onto the second client's line, the keyboard still in the first.
+    ASSERT_TRUE(s->x.xdotool({QStringLiteral("mousemove"), QStringLiteral("140"),
+                              QStringLiteral("712")}));
+    ASSERT_TRUE(XSession::waitFor([&] { return s->x.pointer() == QPoint(140, 712); }, 5000));
+    chord({XK_Return});
+    ASSERT_TRUE(XSession::waitFor(
+        [&] { return s->clientHeight() == twipsToPixels(kCompactHeightTwips); }, 5000));
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(s->waitSize(kSecond, kTegel.size()));
+    EXPECT_EQ(s->contents(kSecond), kTegel);
+    // The Return went to no client, and Return is the clients' again.
+    EXPECT_EQ(s->contents(kClient), "");
+    chord({XK_Return});
+    EXPECT_TRUE(s->waitSize(kSecond, kTegel.size() + 1));
+    EXPECT_EQ(s->contents(kSecond), kTegel + "\n");
 }
 
 // Last: it ends the panel.
