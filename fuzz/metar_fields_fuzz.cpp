@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Whatever a weather service sends, the fields that reach the phrases hold only digits, or VRB
-// for the direction, in their fixed lengths, and the wind rule takes them without fault. The
-// report's time and gusts, and the glance texts made of them, hold up as well.
+// for the direction and a closing Z for the time, in their fixed lengths, and the wind rule takes
+// them without fault. The report's time and gusts, and the glance texts made of them, hold up as
+// well.
 #include "MetarFields.h"
 #include "ReportAge.h"
 #include "WeatherGlance.h"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto gust = reportGust(body);
     check(!observed || fields);
     check(!gust || (fields && !fields->windDir.empty() && *gust >= 0 && *gust <= 999));
+    check(gust.has_value() == (fields && !fields->windGust.empty()));
     if (observed) {
         check(observed->day >= 1 && observed->day <= 31 && observed->hour >= 0 &&
               observed->hour <= 23 && observed->minute >= 0 && observed->minute <= 59);
@@ -61,7 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(w.windDir.empty() || w.windDir == "VRB" ||
           (digits(w.windDir, 3, 3) && w.windDir <= std::string("360")));
     check(w.windSpeed.empty() || digits(w.windSpeed, 2, 3));
+    check(w.windGust.empty() || (!w.windDir.empty() && digits(w.windGust, 2, 3)));
     check(w.qnh.empty() || digits(w.qnh, 4, 4));
+    check(w.altimeter.empty() || digits(w.altimeter, 4, 4));
+    // The time of the group the glance reads, and only when it reads one.
+    check(w.time.empty() == !observed);
+    check(w.time.empty() || (digits(w.time.substr(0, 4), 4, 4) && w.time.substr(4) == "Z" &&
+                             timeGroupText(*observed).substr(2) == w.time));
     const auto view = windRuleView(w.windDir);
     check(view.has_value() == (!w.windDir.empty() && w.windDir != "VRB"));
     for (int heading : {0, 80, 255, 360})

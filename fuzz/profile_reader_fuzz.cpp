@@ -22,12 +22,15 @@ void checkText(const std::string& s, std::size_t limit = kMaxTextChars) {
     check(codePointCount(s) <= limit);
 }
 
-void checkPhrase(const std::string& s) {
+void checkPhrase(const std::string& s, TemplateUse use = TemplateUse::Phrase) {
     checkText(s);
-    check(!templateFault(s));
+    check(!templateFault(s, use));
+    check(use == TemplateUse::Phrase || s.find("{wind}") == std::string::npos);
     // Composed with any fields, no placeholder is left, and only the fields are added.
-    const std::string composed = composeTemplate(s, {"270", "15", "1013", "ZZZZ"});
-    for (std::string_view p : {"{dir}", "{speed}", "{qnh}", "{icao}"})
+    const std::string composed = composeTemplate(
+        s, {"270", "15", "1013", "ZZZZ", "25", "270° 15 kts gusting 25", "2992", "1350Z"});
+    for (std::string_view p :
+         {"{dir}", "{speed}", "{gust}", "{wind}", "{qnh}", "{altimeter}", "{time}", "{icao}"})
         check(composed.find(p) == std::string::npos);
 }
 
@@ -57,6 +60,9 @@ void checkProfile(const Profile& p) {
                 checkPhrase(*phrase);
         }
     }
+    for (const std::string* words : {&p.windWords.steady, &p.windWords.gusting,
+                                     &p.windWords.variable, &p.windWords.calm})
+        checkPhrase(*words, TemplateUse::WindWords);
     for (const CaptionedPhrase& c : p.contacts) {
         checkText(c.caption);
         checkPhrase(c.phrase);

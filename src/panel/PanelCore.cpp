@@ -174,13 +174,17 @@ void PanelCore::showMessage(const std::string& text) {
         setHeightState(HeightState::Message);
 }
 
+std::string PanelCore::phraseText(const PhraseButton& phrase) const {
+    return composePhrase(phrase, weather, m_profile.windWords);
+}
+
 void PanelCore::phrasePress(const PhraseButton& phrase) {
     if (!m_view.isChecked("Check1")) {
-        deliver(composePhrase(phrase, weather), phrase.repeat);
+        deliver(phraseText(phrase), phrase.repeat);
         return;
     }
     if (!phrase.extraRow)
-        m_view.setCaption(composePhrase(phrase, weather));
+        m_view.setCaption(phraseText(phrase));
     if (phrase.name != "Command1")
         cursorwech();
 }

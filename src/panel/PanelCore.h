@@ -155,6 +155,8 @@ private:
     void startTimer1();
     bool rowInProfile(std::size_t row) const { return row < m_profile.airports.size(); }
     const PhraseButton* phraseOf(std::string_view control) const;
+    /// What a press of `phrase` types now: the one composition for typing, preview and tooltip.
+    std::string phraseText(const PhraseButton& phrase) const;
 
     void onReport(Airport airport, const FetchResult& result);
     void showView(bool eastward, bool westward);

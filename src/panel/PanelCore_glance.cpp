@@ -17,10 +17,22 @@ bool isDirectionButton(std::string_view name) {
            kDirectionButtons.end();
 }
 
-/// Which of its row's weather fields the phrase types.
-FieldsRead fieldsRead(const PhraseButton& p) {
-    auto has = [&](std::string_view field) { return p.text.find(field) != std::string::npos; };
-    return {has("{dir}") || has("{speed}"), has("{qnh}")};
+/// Which of its row's weather fields the phrase types, those its wind words type among them.
+FieldsRead fieldsRead(const PhraseButton& p, const WindWords& words) {
+    auto in = [](const std::string& text, std::string_view field) {
+        return text.find(field) != std::string::npos;
+    };
+    auto has = [&](std::string_view field) {
+        return in(p.text, field) ||
+               (in(p.text, "{wind}") && (in(words.steady, field) || in(words.gusting, field) ||
+                                         in(words.variable, field) || in(words.calm, field)));
+    };
+    FieldsRead read;
+    read.wind = has("{dir}") || has("{speed}") || has("{gust}") || in(p.text, "{wind}");
+    read.qnh = has("{qnh}");
+    read.altimeter = has("{altimeter}");
+    read.time = has("{time}");
+    return read;
 }
 
 /// The heading of the runway a take-off or landing button clears; no value for other buttons.
@@ -84,10 +96,10 @@ std::string PanelCore::weatherToolTip(std::string_view name) const {
     const PhraseButton* p = phraseOf(name);
     if (!p)
         return {};
-    const std::string phrase = composePhrase(*p, weather);
-    const FieldsRead read = fieldsRead(*p);
+    const std::string phrase = phraseText(*p);
+    const FieldsRead read = fieldsRead(*p, m_profile.windWords);
     const auto heading = runwayHeading(m_profile, *p);
-    if (!read.wind && !read.qnh && !heading)
+    if (!read.wind && !read.qnh && !read.altimeter && !read.time && !heading)
         return phrase;
     const AirportGlance g = glance(p->row);
     const std::string advice =
@@ -101,8 +113,9 @@ void PanelCore::showWeatherAge() {
     const std::vector<AirportGlance> airports = glances();
     for (const PhraseButton& p : m_phrases) {
         const bool stale =
-            p.row < airports.size() &&
-            staleAge(airports[p.row], fieldsRead(p), now, m_profile.staleAfterMinutes).has_value();
+            p.row < airports.size() && staleAge(airports[p.row], fieldsRead(p, m_profile.windWords),
+                                                now, m_profile.staleAfterMinutes)
+                                           .has_value();
         m_view.setStale(p.name, stale);
     }
     // A tooltip in view shows what it said when it opened; give it the weather of now.

@@ -3,6 +3,7 @@
 
 #include "BuiltinProfile.h"
 #include "PhraseTemplate.h"
+#include "WindComponents.h"
 
 #include <array>
 
@@ -73,7 +74,29 @@ const PhraseButton* findPhraseButton(std::string_view name) {
     return nullptr;
 }
 
-std::string composePhrase(const PhraseButton& button, const Weather& weather) {
+std::string composePhrase(const PhraseButton& button, const Weather& weather,
+                          const WindWords& windWords) {
     const AirportWeather& w = weather[button.row < weather.size() ? button.row : 0];
-    return composeTemplate(button.text, {w.windDir, w.windSpeed, w.qnh, button.icao});
+    TemplateFields fields{w.windDir, w.windSpeed, w.qnh, button.icao};
+    fields.gust = w.windGust;
+    fields.altimeter = w.altimeter;
+    fields.time = w.time;
+    // The words are composed from the same fields; they hold no {wind}, so this is one step.
+    const std::string* words = nullptr;
+    switch (readWind(w.windDir, w.windSpeed).kind) {
+    case WindReading::Kind::Unknown:
+        break;
+    case WindReading::Kind::Calm:
+        words = &windWords.calm;
+        break;
+    case WindReading::Kind::Variable:
+        words = &windWords.variable;
+        break;
+    case WindReading::Kind::Steady:
+        words = w.windGust.empty() ? &windWords.steady : &windWords.gusting;
+        break;
+    }
+    const std::string wind = words ? composeTemplate(*words, fields) : std::string();
+    fields.wind = wind;
+    return composeTemplate(button.text, fields);
 }

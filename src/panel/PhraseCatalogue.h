@@ -55,4 +55,7 @@ struct GridColumn {
 std::span<const GridColumn> gridColumns();
 
 /// The phrase a press of `button` produces with the given weather; empty fields add nothing.
-std::string composePhrase(const PhraseButton& button, const Weather& weather);
+/// {wind} takes the words of `windWords` for its kind of wind (the profile's [wind_words]),
+/// and nothing for a wind not known.
+std::string composePhrase(const PhraseButton& button, const Weather& weather,
+                          const WindWords& windWords = {});

@@ -39,6 +39,17 @@ struct CaptionedPhrase {
     bool operator==(const CaptionedPhrase&) const = default;
 };
 
+/// How {wind} says a wind, one template for each kind (see composeTemplate); they may hold every
+/// placeholder but {wind}.
+struct WindWords {
+    // "\xC2\xB0" is the degree sign in UTF-8, whatever the compiler's own character set.
+    std::string steady = "{dir}\xC2\xB0 {speed} kts";
+    std::string gusting = "{dir}\xC2\xB0 {speed} kts gusting {gust}";
+    std::string variable = "variable {speed} kts"; ///< VRB, with gusts or without
+    std::string calm = "calm";                     ///< a speed of nought, 00000KT
+    bool operator==(const WindWords&) const = default;
+};
+
 /// What picks the runway set after an automatic fetch.
 enum class ViewRule {
     Angle,    ///< the view airport's wind direction within [westwardFrom, westwardTo] picks west
@@ -61,6 +72,8 @@ struct Profile {
     int westwardFrom = 180;      ///< angle rule, inclusive, 0..360; from > to wraps past north
     int westwardTo = 360;
     int calmLimit = 3; ///< headwind rule: below this many knots the view stays
+
+    WindWords windWords; ///< [wind_words]
 
     std::vector<AirportRow> airports;      ///< one to three rows, top to bottom
     std::array<CaptionedPhrase, 6> contacts; ///< Command26..Command31

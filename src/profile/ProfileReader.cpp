@@ -96,8 +96,9 @@ std::optional<ProfileError> unclosedText(std::string_view text, const toml::pars
                                                : " is missing before the file ends")};
 }
 
-/// What a text is for; phrases may hold placeholders, the address must hold {icao}.
-enum class TextKind { Plain, Phrase, Url };
+/// What a text is for; phrases and wind words may hold placeholders, the address must hold
+/// {icao}.
+enum class TextKind { Plain, Phrase, WindWords, Url };
 
 class Reader {
 public:
@@ -176,8 +177,9 @@ public:
                                              : "holds " + describeCharacter(*bad);
         else if (codePointCount(s) > limit)
             fault = "is longer than " + std::to_string(limit) + " characters";
-        else if (kind == TextKind::Phrase) {
-            if (auto t = templateFault(s))
+        else if (kind == TextKind::Phrase || kind == TextKind::WindWords) {
+            if (auto t = templateFault(s, kind == TextKind::WindWords ? TemplateUse::WindWords
+                                                                      : TemplateUse::Phrase))
                 fault = "holds " + *t;
         } else if (kind == TextKind::Url && s.find("{icao}") == std::string::npos) {
             fault = "needs {icao} where the airport code goes";
@@ -366,7 +368,8 @@ public:
     Profile profile(const toml::table& root) {
         Profile p;
         onlyKeys(root, "", {"caption", "startup_caption", "test_phrase", "stale_after_minutes",
-                            "metar", "view", "airport", "contact", "extra", "hotkey"});
+                            "metar", "view", "wind_words", "airport", "contact", "extra",
+                            "hotkey"});
         set(p.caption, text(need(root, "", "caption"), "caption"));
         if (const toml::node* n = root.get("startup_caption"))
             set(p.startupCaption, text(n, "startup_caption"));
@@ -430,6 +433,15 @@ public:
                 set(p.westwardTo, number(n, "westward_to", 0, 360));
             if (const toml::node* n = view->get("calm_limit"))
                 set(p.calmLimit, number(n, "calm_limit", 0, 99));
+        }
+        if (const toml::table* words = table(root.get("wind_words"), "wind_words")) {
+            onlyKeys(*words, "[wind_words]", {"steady", "gusting", "variable", "calm"});
+            for (auto [key, member] :
+                 {std::pair{"steady", &WindWords::steady},
+                  std::pair{"gusting", &WindWords::gusting},
+                  std::pair{"variable", &WindWords::variable}, std::pair{"calm", &WindWords::calm}})
+                if (const toml::node* n = words->get(key))
+                    set(p.windWords.*member, text(n, key, TextKind::WindWords));
         }
         if (p.startupCaption.empty() && !p.airports.empty())
             p.startupCaption = "Aktive RWY's werden bestimmt durch Windrichtung in " +

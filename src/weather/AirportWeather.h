@@ -11,6 +11,10 @@ struct AirportWeather {
     std::string windDir;   ///< degrees, three digits, or "VRB"
     std::string windSpeed; ///< knots
     std::string qnh;       ///< hectopascals
+    // Later additions go last, so that the many {dir, speed, qnh} literals keep their meaning.
+    std::string windGust{};  ///< knots; empty when the wind has no gusts
+    std::string altimeter{}; ///< hundredths of an inch of mercury, four digits
+    std::string time{};      ///< the observation's hour and minute, "1350Z"
     bool operator==(const AirportWeather&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MetarFields.h"
 #include "MetarGroups.h"
+#include "ReportAge.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,6 +15,9 @@ bool allDigits(std::string_view s) {
 }
 
 bool isQnh(std::string_view g) { return g.size() == 5 && g[0] == 'Q' && allDigits(g.substr(1)); }
+bool isAltimeter(std::string_view g) {
+    return g.size() == 5 && g[0] == 'A' && allDigits(g.substr(1));
+}
 
 } // namespace
 
@@ -27,14 +31,20 @@ std::optional<AirportWeather> extractFields(std::string_view body) {
     if (!report)
         return std::nullopt;
     AirportWeather fields;
+    // A day, hour or minute that cannot be is no time a phrase should say.
+    if (parseTimeGroup(report->time))
+        fields.time = std::string(report->time.substr(2));
     for (std::string_view g : report->main) {
         if (fields.windDir.empty())
             if (const auto wind = parseWindGroup(g)) {
                 fields.windDir = std::string(wind->dir);
                 fields.windSpeed = std::string(wind->speed);
+                fields.windGust = std::string(wind->gust);
             }
         if (fields.qnh.empty() && isQnh(g))
             fields.qnh = std::string(g.substr(1));
+        if (fields.altimeter.empty() && isAltimeter(g))
+            fields.altimeter = std::string(g.substr(1));
     }
     return fields;
 }
@@ -69,13 +79,18 @@ std::string weatherSummary(std::span<const AirportWeather> weather) {
 }
 
 void mergeFields(AirportWeather& weather, const AirportWeather& report) {
-    // Direction and speed come from one group: both or neither.
+    // Direction, speed and gusts come from one group: all of it or none.
     if (!report.windDir.empty()) {
         weather.windDir = report.windDir;
         weather.windSpeed = report.windSpeed;
+        weather.windGust = report.windGust;
     }
     if (!report.qnh.empty())
         weather.qnh = report.qnh;
+    if (!report.altimeter.empty())
+        weather.altimeter = report.altimeter;
+    if (!report.time.empty())
+        weather.time = report.time;
 }
 
 void storeReport(Weather& weather, WeatherOrigins& origins, Airport airport,

@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
-/// Wind direction, wind speed and QNH of the report in `body`, read by its groups.
-/// Every field holds only digits (or "VRB" for the direction) and is empty when its group is
-/// missing. No value when the body holds no report (empty, an error page, "NIL").
+/// Wind direction, speed and gusts, QNH, altimeter and observation time of the report in `body`,
+/// read by its groups. Every field holds only digits (or "VRB" for the direction, and the time's
+/// closing "Z") and is empty when its group is missing. No value when the body holds no report
+/// (empty, an error page, "NIL").
 std::optional<AirportWeather> extractFields(std::string_view body);
 
 /// The same for the report of `station` only: a report of any other station is no report.
@@ -37,7 +38,9 @@ enum class WeatherOrigin { None, OwnReport, Borrowed };
 using WeatherOrigins = std::array<WeatherOrigin, 3>;
 
 /// Takes the fields the report gives; a field it does not give (a sensor out, "/////KT",
-/// "Q////") keeps its last good value, so the phrases never lose a known wind or QNH.
+/// "Q////") keeps its last good value, so the phrases never lose a known wind or QNH. The wind is
+/// one group: a new wind replaces direction, speed and gusts together, so a wind without gusts
+/// ends the gusts of the one before.
 void mergeFields(AirportWeather& weather, const AirportWeather& report);
 
 /// Stores what one airport's transfer brought, field by field as `mergeFields` does; no report

@@ -42,6 +42,8 @@ ReceivedReport receiveReport(const std::optional<ReceivedReport>& previous, std:
     }
     if (!fields.qnh.empty())
         r.qnhObserved = r.observed;
+    if (!fields.altimeter.empty())
+        r.altimeterObserved = r.observed;
     return r;
 }
 
@@ -56,6 +58,8 @@ std::optional<minutes> staleAge(const AirportGlance& airport, FieldsRead fields,
     };
     consider(fields.wind, airport.report->windObserved);
     consider(fields.qnh, airport.report->qnhObserved);
+    consider(fields.altimeter, airport.report->altimeterObserved);
+    consider(fields.time, airport.report->observed);
     return oldest && isStale(*oldest, staleAfterMinutes) ? oldest : std::nullopt;
 }
 
@@ -116,6 +120,8 @@ std::string directionTooltip(std::string_view ownText, std::span<const AirportGl
                 s += "\n  wind kept from " + timeGroupText(*r->windObserved);
             if (r->qnhObserved && r->qnhObserved != r->observed)
                 s += "\n  QNH kept from " + timeGroupText(*r->qnhObserved);
+            if (r->altimeterObserved && r->altimeterObserved != r->observed)
+                s += "\n  altimeter kept from " + timeGroupText(*r->altimeterObserved);
         }
         if (!a.failure.empty()) {
             s += "\n  last fetch failed: " + a.failure;

@@ -18,13 +18,14 @@ struct ReceivedReport {
     std::chrono::sys_seconds arrived{};
     std::optional<int> gust; ///< knots
     /// A report that lacks a field (a sensor out) leaves the earlier value in use: these are the
-    /// times of the reports the wind and the QNH in use come from.
+    /// times of the reports the wind, the QNH and the altimeter in use come from.
     std::optional<ObservationTime> windObserved;
     std::optional<ObservationTime> qnhObserved;
+    std::optional<ObservationTime> altimeterObserved{};
 };
 
-/// The report that has come, with the fields it gives; the wind and QNH it lacks keep the times
-/// (and the gusts) of `previous`.
+/// The report that has come, with the fields it gives; the wind, QNH and altimeter it lacks keep
+/// the times (and the gusts) of `previous`.
 ReceivedReport receiveReport(const std::optional<ReceivedReport>& previous, std::string shown,
                              std::string_view body, const AirportWeather& fields,
                              std::chrono::sys_seconds now);
@@ -43,6 +44,8 @@ struct AirportGlance {
 struct FieldsRead {
     bool wind = false;
     bool qnh = false;
+    bool altimeter = false;
+    bool time = false; ///< the report's time group
 };
 
 /// The age of the fields a phrase reads when the oldest of them is older than the limit; no

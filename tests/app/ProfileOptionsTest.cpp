@@ -77,7 +77,7 @@ TEST_F(ProfileOptions, CheckProfileSaysOkOrPrintsEveryErrorWithItsPlace) {
     EXPECT_EQ(r.out, "");
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
-    EXPECT_TRUE(lines[0].endsWith(":15:7: the METAR address \"ftp://aviationweather.gov/api/data/"
+    EXPECT_TRUE(lines[0].endsWith(":17:7: the METAR address \"ftp://aviationweather.gov/api/data/"
                                   "metar?ids={icao}\" is not an http or https address"))
         << lines[0].toStdString();
     const QRegularExpression place(QStringLiteral("^%1:(\\d+):(\\d+): ").arg(QRegularExpression::escape(bad)));
@@ -120,8 +120,8 @@ TEST_F(ProfileOptions, ABadProfileEndsTheProgramBeforeAnyWindow) {
         file(QStringLiteral("config/berlin-pult/profile.toml"), broken);
     Outcome r = run({});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(hasLine(r.err, inConfig + ":9:1: unknown key 'title'")) << r.err.toStdString();
-    EXPECT_TRUE(hasLine(r.err, inConfig + ":14:1: missing key 'caption', which goes above the "
+    EXPECT_TRUE(hasLine(r.err, inConfig + ":11:1: unknown key 'title'")) << r.err.toStdString();
+    EXPECT_TRUE(hasLine(r.err, inConfig + ":16:1: missing key 'caption', which goes above the "
                                          "first table heading"))
         << r.err.toStdString();
 

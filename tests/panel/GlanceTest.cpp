@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -172,6 +173,48 @@ TEST_F(Glance, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) {
     EXPECT_FALSE(stale("Command14"));
     EXPECT_FALSE(stale("Command10"));
     EXPECT_TRUE(toolTip("Command20").starts_with("taxi to RWY 25L"));
+}
+
+TEST_F(Glance, ThePhraseInTheTooltipIsThePhraseTypedInTheProfilesWords) {
+    Profile words = builtinProfile();
+    words.windWords.gusting = "{dir} degrees {speed} knots, gusts {gust}";
+    words.airports[2].west.takeoff = "Wind {wind}, cleared for take-off RWY 25L";
+    // Contact phrases read the top row, Tegel, which borrows Schoenefeld's report.
+    words.contacts[0].phrase = "{icao} information {time}, altimeter {altimeter}";
+    start(words);
+    h->metar.answer("EDDT", "");
+    h->metar.answer("EDDI", "");
+    h->metar.answer("EDDB", "METAR EDDB 211350Z 24015G27KT 9999 A2992 Q1008=");
+    fetch();
+
+    const std::string takeoff = "Wind 240 degrees 15 knots, gusts 27, cleared for take-off RWY 25L";
+    const std::string contact = "EDDT information 1350Z, altimeter 2992";
+    EXPECT_EQ(toolTip("Command14"), takeoff + "\n"
+                                              "headwind 15 kt, crosswind 3 kt from the left\n"
+                                              "gusts 27 kt: headwind 27 kt, crosswind 5 kt from "
+                                              "the left");
+    EXPECT_EQ(toolTip("Command26"), contact);
+    // A press types the same, every character.
+    for (const auto& [button, typed] :
+         {std::pair{"Command14", takeoff}, std::pair{"Command26", contact}}) {
+        h->desktop.ops.clear();
+        core().click(button);
+        const auto& ops = h->desktop.ops;
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), "lines " + typed + " x1"), 1) << button;
+    }
+
+    // The fields in words grow old as the fields do: a report without an A group leaves the
+    // altimeter of the old one, and the buttons that type it stale.
+    h->clock.utc = utc(2026, 12, 21, 15, 21);
+    h->metar.answer("EDDB", "METAR EDDB 211520Z 25010KT 9999 Q1010=");
+    fetch();
+    EXPECT_FALSE(stale("Command14"));
+    EXPECT_TRUE(stale("Command26"));
+    EXPECT_EQ(toolTip("Command26"),
+              "weather 1 h 31 min old\nEDDT information 1520Z, altimeter 2992");
+    EXPECT_NE(toolTip("Command44").find("  METAR EDDB 211520Z 25010KT 9999 Q1010=\n"
+                                        "  altimeter kept from 211350Z"),
+              std::string::npos);
 }
 
 TEST_F(Glance, TheHeadwindRulePicksTheSetWithMoreHeadwindAndCalmKeepsTheView) {

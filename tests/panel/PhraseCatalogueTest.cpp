@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "MetarFields.h"
 #include "PhraseCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,55 @@ TEST(PhraseCatalogue, HoldsExactlyTheListedButtonsOnce) {
 TEST(PhraseCatalogue, DegreeSignIsUtf8) {
     const std::string s = composePhrase(*findPhraseButton("Command10"), filledWeather());
     EXPECT_NE(s.find("260\xc2\xb0 10"), std::string::npos);
+}
+
+TEST(PhraseCatalogue, ReportFieldsArriveAsTheProfilesWordsSayThem) {
+    // Words of a profile's own, each holding another field, so that a mix-up of kinds shows.
+    const WindWords german{"{dir} Grad {speed} Knoten", "{dir} Grad {speed} Knoten, Böen {gust}",
+                           "umlaufend {speed} Knoten", "Wind still, Q{qnh}"};
+    const PhraseButton button{"Command17", 2, "{wind} | G{gust} | A{altimeter} | Q{qnh} | {time}",
+                              "EDDB", {}, 1, false, {}};
+    const struct {
+        const char* name;
+        const char* report;
+        const char* typed;       // with the default words
+        const char* typedGerman; // with `german`
+    } cases[] = {
+        {"steady", "EDDB 211350Z 24015KT 9999 Q1012", "240° 15 kts | G | A | Q1012 | 1350Z",
+         "240 Grad 15 Knoten | G | A | Q1012 | 1350Z"},
+        {"gusting", "EDDB 211350Z 24015G25KT 9999 Q1012",
+         "240° 15 kts gusting 25 | G25 | A | Q1012 | 1350Z",
+         "240 Grad 15 Knoten, Böen 25 | G25 | A | Q1012 | 1350Z"},
+        {"variable", "EDDB 211350Z VRB03KT CAVOK Q1021", "variable 03 kts | G | A | Q1021 | 1350Z",
+         "umlaufend 03 Knoten | G | A | Q1021 | 1350Z"},
+        {"variable with gusts", "EDDB 211350Z VRB08G20KT 9999 Q1003",
+         "variable 08 kts | G20 | A | Q1003 | 1350Z",
+         "umlaufend 08 Knoten | G20 | A | Q1003 | 1350Z"},
+        {"calm", "EDDB 211350Z 00000KT 0800 FG Q1027", "calm | G | A | Q1027 | 1350Z",
+         "Wind still, Q1027 | G | A | Q1027 | 1350Z"},
+        {"a direction range keeps the steady words", "EDDB 211350Z 24015KT 210V280 9999 Q1012",
+         "240° 15 kts | G | A | Q1012 | 1350Z", "240 Grad 15 Knoten | G | A | Q1012 | 1350Z"},
+        {"a direction range keeps the gusting words", "EDDB 211350Z 24015G28KT 210V280 Q1012",
+         "240° 15 kts gusting 28 | G28 | A | Q1012 | 1350Z",
+         "240 Grad 15 Knoten, Böen 28 | G28 | A | Q1012 | 1350Z"},
+        {"no wind group", "EDDB 211350Z 9999 Q1012", " | G | A | Q1012 | 1350Z",
+         " | G | A | Q1012 | 1350Z"},
+        {"a wind group that cannot be read", "EDDB 211350Z AUTO /////KT 9999 Q1012",
+         " | G | A | Q1012 | 1350Z", " | G | A | Q1012 | 1350Z"},
+        {"an A group", "KJFK 211351Z 31012KT 10SM A2992", "310° 12 kts | G | A2992 | Q | 1351Z",
+         "310 Grad 12 Knoten | G | A2992 | Q | 1351Z"},
+        {"a Q group only, another time", "EDDB 211420Z 09004KT 9999 Q1008",
+         "090° 04 kts | G | A | Q1008 | 1420Z", "090 Grad 04 Knoten | G | A | Q1008 | 1420Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fields = extractFields(c.report);
+        ASSERT_TRUE(fields);
+        Weather weather;
+        weather[2] = *fields;
+        EXPECT_EQ(composePhrase(button, weather), c.typed);
+        EXPECT_EQ(composePhrase(button, weather, german), c.typedGerman);
+    }
 }
 
 TEST(PhraseCatalogue, OnlyTheExtraRowIsSendOnly) {

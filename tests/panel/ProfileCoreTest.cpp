@@ -104,7 +104,7 @@ TEST_F(ProfileCore, FetchesItsOwnAirportsAndTheirWindPicksTheView) {
     EXPECT_EQ(h->metar.requests.size(), 2u * 5);
     EXPECT_EQ(h->metar.requests.front(), "EDDH");
     EXPECT_EQ(h->metar.requests.back(), "EDDW");
-    EXPECT_EQ(core().weather[0], (AirportWeather{"090", "05", "1020"}));
+    EXPECT_EQ(core().weather[0], (AirportWeather{"090", "05", "1020", "", "", "1350Z"}));
     EXPECT_EQ(h->view.text("Text3"), "090051020 / 199101018");
     EXPECT_EQ(h->view.text("Text2"), "EDDW 211350Z 19910KT Q1018");
     EXPECT_EQ(h->view.title, "Nord Pult");

@@ -107,14 +107,14 @@ TEST_F(WeatherSchedule, AFetchFillsTheFieldsTheTextBoxesAndPutsTheCaptionBack) {
     // Each airport is stored before the next transfer starts; the caption waits for the end.
     h->clock.advance(h->metar.transferMs);
     ASSERT_EQ(h->metar.requests, (std::vector<std::string>{"EDDT", "EDDI"}));
-    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013"}));
+    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013", "", "", "1350Z"}));
     EXPECT_EQ(at(Airport::EDDI), AirportWeather{});
     EXPECT_EQ(caption(), kStartupCaption);
     ASSERT_TRUE(h->waitIdle());
 
     EXPECT_EQ(h->metar.requests, (std::vector<std::string>{"EDDT", "EDDI", "EDDB"}));
-    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"090", "05", "1030"}));
-    EXPECT_EQ(at(Airport::EDDB), (AirportWeather{"VRB", "03", "1021"}));
+    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"090", "05", "1030", "", "", "1350Z"}));
+    EXPECT_EQ(at(Airport::EDDB), (AirportWeather{"VRB", "03", "1021", "", "", "1350Z"}));
     EXPECT_EQ(text("Text3"), "260101013 / 090051030 / VRB031021");
     EXPECT_EQ(text("Text2"), "METAR EDDB 211350Z VRB03KT CAVOK Q1021  ");
     EXPECT_EQ(caption(), core().savedCaption);
@@ -159,8 +159,9 @@ TEST_F(WeatherSchedule, TheBusyCheckChangesNothingAndTheWindRuleReadsThePrevious
     h->metar.release(); // the hanging transfer times out
     ASSERT_TRUE(h->waitIdle());
     EXPECT_EQ(requests(), 3u);
-    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"090", "05", "1020"})); // timed out: kept
-    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"270", "10", "1013"}));
+    // Timed out: kept.
+    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"090", "05", "1020", "", "", "1350Z"}));
+    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"270", "10", "1013", "", "", "1350Z"}));
 }
 
 TEST_F(WeatherSchedule, AFailedTransferKeepsThatAirportsValuesAndTheRoundGoesOn) {
@@ -187,14 +188,14 @@ TEST_F(WeatherSchedule, AFailedTransferKeepsThatAirportsValuesAndTheRoundGoesOn)
         answerAll("EDDT 211350Z 26010KT Q1013", "EDDI 211350Z 09005KT Q1030",
                   "EDDB 211350Z 25012KT Q1011");
         fetch();
-        ASSERT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013"}));
+        ASSERT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013", "", "", "1350Z"}));
 
         h->metar.answers["EDDT"] = c.eddt;
         h->metar.answer("EDDI", "EDDI 211350Z 10004KT Q1031");
         h->view.setCaption("something else");
         fetch();
-        EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013"}));
-        EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"100", "04", "1031"}));
+        EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"260", "10", "1013", "", "", "1350Z"}));
+        EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"100", "04", "1031", "", "", "1350Z"}));
         EXPECT_EQ(text("Text3"), "260101013 / 100041031 / 250121011");
         EXPECT_EQ(text("Text2"), "EDDB 211350Z 25012KT Q1011");
         EXPECT_EQ(caption(), "Berlin Pult");
@@ -204,7 +205,7 @@ TEST_F(WeatherSchedule, AFailedTransferKeepsThatAirportsValuesAndTheRoundGoesOn)
         h->metar.answer("EDDT", "EDDT 211350Z 30008KT Q1018");
         core().click("Command33");
         ASSERT_TRUE(h->waitIdle());
-        EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"300", "08", "1018"}));
+        EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"300", "08", "1018", "", "", "1350Z"}));
     }
 }
 
@@ -227,21 +228,26 @@ TEST_F(WeatherSchedule, ARefusedServiceKeepsEverythingAndEndsTheSequence) {
 }
 
 TEST_F(WeatherSchedule, AFieldTheNewReportDoesNotGiveKeepsItsLastGoodValue) {
-    const AirportWeather good{"250", "12", "1011"};
+    const AirportWeather good{"250", "12", "1011", "", "", "1350Z"};
     const struct {
         const char* name;
         const char* eddb;
         AirportWeather then;
     } cases[] = {
-        {"wind sensor out", "METAR EDDB 211420Z AUTO /////KT 9999 Q1008", {"250", "12", "1008"}},
-        {"pressure sensor out", "METAR EDDB 211420Z AUTO 09004KT 9999 Q////", {"090", "04", "1011"}},
+        {"wind sensor out", "METAR EDDB 211420Z AUTO /////KT 9999 Q1008",
+         {"250", "12", "1008", "", "", "1420Z"}},
+        {"pressure sensor out", "METAR EDDB 211420Z AUTO 09004KT 9999 Q////",
+         {"090", "04", "1011", "", "", "1420Z"}},
         {"control byte in the wind group", "EDDB 211420Z 090\x01" "04KT 9999 Q1008",
-         {"250", "12", "1008"}},
+         {"250", "12", "1008", "", "", "1420Z"}},
         {"control byte in the pressure group", "EDDB 211420Z 09004KT 9999 Q10\x1b" "08",
-         {"090", "04", "1011"}},
-        {"direction 999", "EDDB 211420Z 99999KT 9999 Q1008", {"250", "12", "1008"}},
-        {"direction 400", "EDDB 211420Z 40010KT 9999 Q1008", {"250", "12", "1008"}},
-        {"direction 360 is one", "EDDB 211420Z 36010KT 9999 Q1008", {"360", "10", "1008"}},
+         {"090", "04", "1011", "", "", "1420Z"}},
+        {"direction 999", "EDDB 211420Z 99999KT 9999 Q1008",
+         {"250", "12", "1008", "", "", "1420Z"}},
+        {"direction 400", "EDDB 211420Z 40010KT 9999 Q1008",
+         {"250", "12", "1008", "", "", "1420Z"}},
+        {"direction 360 is one", "EDDB 211420Z 36010KT 9999 Q1008",
+         {"360", "10", "1008", "", "", "1420Z"}},
         {"another station's report", "METAR LFPG 211420Z 09030KT 9999 Q0990", good},
     };
     for (const auto& c : cases) {
@@ -271,7 +277,7 @@ TEST_F(WeatherSchedule, ClosedStationsTakeSchoenefeldsWeather) {
     h->metar.answer("EDDB", "METAR EDDB 211350Z 27015G25KT 9999 Q1008");
     runUntil(2000ms);
     ASSERT_TRUE(h->waitIdle());
-    const AirportWeather eddb{"270", "15", "1008"};
+    const AirportWeather eddb{"270", "15", "1008", "25", "", "1350Z"};
     EXPECT_EQ(at(Airport::EDDT), eddb);
     EXPECT_EQ(at(Airport::EDDI), eddb);
     EXPECT_EQ(view(), "2x"); // the Tegel wind rule works on the nearest weather
@@ -281,8 +287,8 @@ TEST_F(WeatherSchedule, ClosedStationsTakeSchoenefeldsWeather) {
     h->metar.answer("EDDB", "METAR EDDB 211400Z 08006KT 9999 Q1009");
     runUntil(600000ms);
     ASSERT_TRUE(h->waitIdle());
-    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"080", "06", "1009"}));
-    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"080", "06", "1009"}));
+    EXPECT_EQ(at(Airport::EDDT), (AirportWeather{"080", "06", "1009", "", "", "1400Z"}));
+    EXPECT_EQ(at(Airport::EDDI), (AirportWeather{"080", "06", "1009", "", "", "1400Z"}));
     EXPECT_EQ(view(), "0x");
 }
 

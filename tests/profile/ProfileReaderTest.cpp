@@ -123,6 +123,27 @@ TEST(ProfileReader, TheBuiltInProfileIsTheBerlinSet) {
     EXPECT_EQ(p.metarTimeoutSeconds, 10);
     EXPECT_EQ(p.contacts[3].caption, "APP");
     EXPECT_EQ(p.extras[1], (CaptionedPhrase{"10 X CAPP", "Contact Berlin approach on 119.62 !!!", 10, {}}));
+    EXPECT_EQ(p.windWords, WindWords{}); // its table spells out the defaults
+}
+
+TEST(ProfileReader, WindWordsTakeWhatTheFileSaysAndTheDefaultsForTheRest) {
+    const ProfileReadResult plain = readProfile(kFixture);
+    ASSERT_TRUE(plain.profile);
+    const WindWords& defaults = plain.profile->windWords;
+    EXPECT_EQ(defaults.steady, "{dir}° {speed} kts");
+    EXPECT_EQ(defaults.gusting, "{dir}° {speed} kts gusting {gust}");
+    EXPECT_EQ(defaults.variable, "variable {speed} kts");
+    EXPECT_EQ(defaults.calm, "calm");
+
+    const ProfileReadResult r = readProfile(
+        edited("ils = \"ILS 11\"", "ils = \"{icao} {time} {wind} {gust} A{altimeter}\"") +
+        "[wind_words]\ngusting = \"{dir} Grad {speed} Knoten, Böen {gust}\"\n"
+        "calm = \"Wind still, QNH {qnh}\"\n");
+    ASSERT_TRUE(r.profile) << r.errors.front().message;
+    EXPECT_EQ(r.profile->airports[0].east.ils, "{icao} {time} {wind} {gust} A{altimeter}");
+    EXPECT_EQ(r.profile->windWords,
+              (WindWords{defaults.steady, "{dir} Grad {speed} Knoten, Böen {gust}",
+                         defaults.variable, "Wind still, QNH {qnh}"}));
 }
 
 struct Bad {
@@ -148,7 +169,8 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"C1 control character", edited("\"Servus\"", "\"Servus\\u0085\""), 4, 233,
          "'phrase' holds a control character"},
         {"unknown placeholder", edited("{qnh}", "{QNH}"), 13, 46,
-         "'taxi' holds the unknown placeholder {QNH} (there are {dir}, {speed}, {qnh} and {icao})"},
+         "'taxi' holds the unknown placeholder {QNH} (there are {dir}, {speed}, {gust}, {wind}, "
+         "{qnh}, {altimeter}, {time} and {icao})"},
         {"stray brace", edited("radio check {icao}", "radio check {icao"), 2, 15,
          "'test_phrase' holds a '{' that opens no placeholder"},
         {"text too long", edited("\"TWR\"", "\"" + tooLong + "\""), 3, 24,
@@ -185,6 +207,24 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"no extra row", withoutLine("extra = "), 19, 1, "the profile needs exactly 5 [[extra]] tables, not 0"},
         {"headwind typo", edited("[view]\n", "[view]\nrule = \"headwinds\"\n"), 8, 8,
          "'rule' must be \"angle\" or \"headwind\""},
+        // The wind's words keep the phrases' rules, and may not hold the wind they make.
+        {"unknown key in the wind words", kFixture + "[wind_words]\ngust = \"g\"\n", 21, 1,
+         "unknown key 'gust' in [wind_words]"},
+        {"wind in the wind words",
+         kFixture + "[wind_words]\ncalm = \"calm\"\ngusting = \"G{gust} {wind}\"\n", 22, 11,
+         "'gusting' holds {wind}, which is what this text makes; write the wind with {dir}, "
+         "{speed} and {gust}"},
+        {"unknown placeholder in the wind words",
+         kFixture + "[wind_words]\nsteady = \"{dir} {gusts}\"\n", 21, 10,
+         "'steady' holds the unknown placeholder {gusts} (there are {dir}, {speed}, {gust}, "
+         "{qnh}, {altimeter}, {time} and {icao})"},
+        {"wind words too long", kFixture + "[wind_words]\nvariable = \"" + tooLong + "\"\n", 21,
+         12, "'variable' is longer than 200 characters"},
+        {"control character in the wind words",
+         kFixture + "[wind_words]\ncalm = \"calm\\u0007\"\n", 21, 8,
+         "'calm' holds a control character"},
+        {"wind words not a table", "wind_words = \"calm\"\n" + kFixture, 1, 14,
+         "'wind_words' must be a table"},
         {"syntax error", edited("timeout = 5", "timeout = = 5"), 6, 11, ""},
         // A text in quotes left open is said as such, where it opens.
         {"unclosed text", edited("caption = \"Wien Pult\"", "caption = \"Wien Pult"), 1, 11,
@@ -357,6 +397,10 @@ TEST(PhraseTemplate, FillsEveryPlaceholderWhereverItStands) {
     EXPECT_EQ(composeTemplate("Wind is {dir}° {speed} kts", {}), "Wind is °  kts");
     // Fields are put in as they stand, never read as templates themselves.
     EXPECT_EQ(composeTemplate("{dir}{speed}", {"{speed}", "x", "", ""}), "{speed}x");
+    EXPECT_EQ(composeTemplate("{icao} {time}: {wind} ({dir}/{speed}G{gust}), A{altimeter} Q{qnh}",
+                              {"260", "10", "1013", "KJFK", "25", "260° 10 kts gusting 25", "2992",
+                               "1350Z"}),
+              "KJFK 1350Z: 260° 10 kts gusting 25 (260/10G25), A2992 Q1013");
 }
 
 } // namespace

@@ -13,25 +13,35 @@ struct Case {
     const char* dir;
     const char* speed;
     const char* qnh;
+    const char* gust = "";
+    const char* altimeter = "";
+    const char* time = "1350Z";
 };
 
 const Case kCases[] = {
     {"standard", "EDDT 211350Z 26010KT 9999 FEW030 12/05 Q1013 NOSIG=", true, "260", "10", "1013"},
     {"metar prefix", "METAR EDDB 211350Z 24015G27KT 9999 SCT025 08/03 Q0998 NOSIG", true, "240",
-     "15", "0998"},
+     "15", "0998", "27"},
     {"speci prefix", "SPECI EDDB 211412Z 27012KT 4000 -RA BKN008 07/06 Q1002", true, "270", "12",
-     "1002"},
+     "1002", "", "", "1412Z"},
     {"auto", "METAR EDDB 211350Z AUTO 09005KT 9999 NCD 01/M02 Q1030", true, "090", "05", "1030"},
     {"cor and auto in any order", "METAR EDDB 211350Z COR AUTO 18007KT CAVOK 15/10 Q1015", true,
      "180", "07", "1015"},
     {"variable", "EDDI 211350Z VRB03KT CAVOK 20/10 Q1021", true, "VRB", "03", "1021"},
     {"calm", "EDDB 211350Z 00000KT 0800 FG VV002 02/02 Q1027", true, "000", "00", "1027"},
     {"three-digit speed kept whole", "EDDB 211350Z 280105G130KT 9999 Q0970", true, "280", "105",
-     "0970"},
+     "0970", "130"},
+    {"variable with gusts", "EDDB 211350Z VRB08G20KT 9999 Q1003", true, "VRB", "08", "1003", "20"},
     {"wind group later than usual", "EDDB 211350Z 9999 26010KT Q1013", true, "260", "10", "1013"},
     {"variable sector is not the wind", "EDDB 211350Z 250V310 25008KT Q1011", true, "250", "08",
      "1011"},
-    {"no Q group", "EDDB 211350Z 26010KT 9999 A2992", true, "260", "10", ""},
+    {"no Q group", "EDDB 211350Z 26010KT 9999 A2992", true, "260", "10", "", "", "2992"},
+    {"Q and A group", "KJFK 211351Z 31012KT 10SM A2992 Q1013 RMK A3001", true, "310", "12", "1013",
+     "", "2992", "1351Z"},
+    {"altimeter sensor out", "KJFK 211351Z 31012KT 10SM A//// A29921", true, "310", "12", "", "",
+     "", "1351Z"},
+    {"A only in remarks", "EDDB 211350Z 26010KT 9999 Q1013 RMK A2992", true, "260", "10", "1013"},
+    {"impossible time group", "EDDB 219960Z 26010KT Q1013", true, "260", "10", "1013", "", "", ""},
     {"Q only in remarks", "EDDB 211350Z 26010KT 9999 RMK Q1013", true, "260", "10", ""},
     {"Q in a trend is not the pressure", "EDDB 211350Z 26010KT TEMPO Q1009", true, "260", "10", ""},
     {"missing pressure Q////", "EDDB 211350Z 26010KT Q//// Q1012", true, "260", "10", "1012"},
@@ -64,7 +74,8 @@ TEST(MetarFields, ReportsOfTheRealForms) {
         const auto fields = extractFields(c.body);
         ASSERT_EQ(fields.has_value(), c.report);
         if (fields) {
-            EXPECT_EQ(*fields, (AirportWeather{c.dir, c.speed, c.qnh}));
+            EXPECT_EQ(*fields,
+                      (AirportWeather{c.dir, c.speed, c.qnh, c.gust, c.altimeter, c.time}));
         }
     }
 }
@@ -72,9 +83,9 @@ TEST(MetarFields, ReportsOfTheRealForms) {
 TEST(MetarFields, NulBytesAndOversizedGroupsDoNotLeak) {
     const std::string body =
         std::string("EDDB 211350Z 2601") + '\0' + "KT 26010KT Q10" + '\0' + "13 Q1013";
-    EXPECT_EQ(extractFields(body), (AirportWeather{"260", "10", "1013"}));
+    EXPECT_EQ(extractFields(body), (AirportWeather{"260", "10", "1013", "", "", "1350Z"}));
     EXPECT_EQ(extractFields("EDDB 211350Z 2601000KT 26010G1000KT Q1013"),
-              (AirportWeather{"", "", "1013"}));
+              (AirportWeather{"", "", "1013", "", "", "1350Z"}));
 }
 
 TEST(MetarFields, OnlyTheStationAskedForGivesAReport) {
@@ -98,14 +109,30 @@ TEST(MetarFields, OnlyTheStationAskedForGivesAReport) {
     EXPECT_EQ(reportStation("no report"), "");
 }
 
-TEST(MetarFields, AReportTakesOnlyTheFieldsItGives) {
-    AirportWeather w{"250", "12", "1011"};
-    mergeFields(w, {"", "", "1008"});
-    EXPECT_EQ(w, (AirportWeather{"250", "12", "1008"}));
-    mergeFields(w, {"VRB", "03", ""});
-    EXPECT_EQ(w, (AirportWeather{"VRB", "03", "1008"}));
-    mergeFields(w, {});
-    EXPECT_EQ(w, (AirportWeather{"VRB", "03", "1008"}));
+TEST(MetarFields, AReportTakesOnlyTheFieldsItGivesAndTheWindWhole) {
+    // One airport's reports in turn, each with what is stored after it.
+    const struct {
+        const char* name;
+        AirportWeather report, stored;
+    } steps[] = {
+        {"a gusting wind and both pressures", {"240", "15", "1011", "25", "2992", "1350Z"},
+         {"240", "15", "1011", "25", "2992", "1350Z"}},
+        {"a wind without gusts ends the gusts", {"250", "08", "", "", "", "1420Z"},
+         {"250", "08", "1011", "", "2992", "1420Z"}},
+        {"no wind keeps the wind", {"", "", "1008", "", "", "1450Z"},
+         {"250", "08", "1008", "", "2992", "1450Z"}},
+        {"variable with gusts, no readable time", {"VRB", "05", "", "15", "", ""},
+         {"VRB", "05", "1008", "15", "2992", "1450Z"}},
+        {"calm ends the gusts too", {"000", "00", "", "", "3001", "1520Z"},
+         {"000", "00", "1008", "", "3001", "1520Z"}},
+        {"nothing at all", {}, {"000", "00", "1008", "", "3001", "1520Z"}},
+    };
+    AirportWeather w;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        mergeFields(w, step.report);
+        EXPECT_EQ(w, step.stored);
+    }
 }
 
 TEST(WindRule, EdgesOfTheWesterlySector) {
@@ -153,7 +180,7 @@ void lendNearestReport(Weather& w, WeatherOrigins& origins,
 TEST(NearestReport, ClosedStationsBorrowUntilTheyHaveTheirOwn) {
     Weather w;
     WeatherOrigins origins{};
-    const AirportWeather eddb{"250", "12", "1009"};
+    const AirportWeather eddb{"250", "12", "1009", "22", "2980", "1350Z"};
     storeReport(w, origins, Airport::EDDT, std::nullopt);
     storeReport(w, origins, Airport::EDDI, std::nullopt);
     storeReport(w, origins, Airport::EDDB, eddb);
@@ -161,14 +188,14 @@ TEST(NearestReport, ClosedStationsBorrowUntilTheyHaveTheirOwn) {
     EXPECT_EQ(w[0], eddb);
     EXPECT_EQ(w[1], eddb);
 
-    // Borrowed values follow Schoenefeld's next report...
-    const AirportWeather eddb2{"090", "04", "1020"};
+    // Borrowed values follow Schoenefeld's next report, its wind whole: no gusts are left over...
+    const AirportWeather eddb2{"090", "04", "1020", "", "3012", "1420Z"};
     storeReport(w, origins, Airport::EDDB, eddb2);
     lendNearestReport(w, origins, eddb2);
     EXPECT_EQ(w[0], eddb2);
 
     // ...until the station has a report of its own, which it keeps when a later transfer fails.
-    const AirportWeather tegel{"300", "08", "1018"};
+    const AirportWeather tegel{"300", "08", "1018", "12", "3008", "1450Z"};
     storeReport(w, origins, Airport::EDDT, tegel);
     lendNearestReport(w, origins, eddb);
     EXPECT_EQ(w[0], tegel);

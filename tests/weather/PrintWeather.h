@@ -6,9 +6,10 @@
 
 #include <ostream>
 
-/// Readable failures: GoogleTest prints the three fields instead of the bytes.
+/// Readable failures: GoogleTest prints the fields instead of the bytes.
 inline void PrintTo(const AirportWeather& w, std::ostream* os) {
-    *os << '{' << '"' << w.windDir << "\", \"" << w.windSpeed << "\", \"" << w.qnh << "\"}";
+    *os << '{' << '"' << w.windDir << "\", \"" << w.windSpeed << "\", \"" << w.qnh << "\", \""
+        << w.windGust << "\", \"" << w.altimeter << "\", \"" << w.time << "\"}";
 }
 
 inline void PrintTo(const FetchFailure& f, std::ostream* os) { *os << describe(f); }
