@@ -40,7 +40,7 @@ std::string hotkeyProfile() {
     after("phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+L\"\n");
     after("takeoff = \"Wind is {dir}° {speed} kts, cleared for take-off RWY 26L\"",
           "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\" }\n");
-    text.insert(text.find("[[contact]]"), "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\n\n");
+    text.insert(text.find("\n[[contact]]") + 1, "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\n\n");
     return text;
 }
 

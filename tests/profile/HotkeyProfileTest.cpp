@@ -11,18 +11,29 @@
 
 namespace {
 
+/// Where `needle` first stands in `text` outside a comment line.
+std::size_t findOutsideComments(const std::string& text, std::string_view needle) {
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        const std::size_t lineStart = text.rfind('\n', at) + 1; // npos + 1 is 0
+        if (text.find_first_not_of(' ', lineStart) < at && text[text.find_first_not_of(' ', lineStart)] == '#')
+            continue;
+        return at;
+    }
+    return std::string::npos;
+}
+
 /// The built-in profile with `added` inserted after the line holding `after`.
 std::string berlinWith(std::string_view after, std::string_view added) {
     std::string text(builtinProfileText());
-    const std::size_t at = text.find(after);
+    const std::size_t at = findOutsideComments(text, after);
     EXPECT_NE(at, std::string::npos) << after;
     text.insert(text.find('\n', at) + 1, added);
     return text;
 }
 
-/// The line and column of the first `needle` in `text`, counted from 1.
+/// The line and column of the first `needle` in `text` outside a comment, counted from 1.
 std::pair<int, int> placeOf(const std::string& text, std::string_view needle) {
-    const std::size_t at = text.find(needle);
+    const std::size_t at = findOutsideComments(text, needle);
     const std::size_t lineStart = text.rfind('\n', at);
     return {int(std::count(text.begin(), text.begin() + at, '\n')) + 1,
             int(at - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1};
@@ -79,7 +90,7 @@ TEST(HotkeyText, ReadsAsPeopleWriteShortcuts) {
 
 TEST(ProfileHotkeys, EachButtonKindTakesAHotkeyWhereItIsWritten) {
     std::string text = berlinWith("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
-    text = std::string(text).insert(text.find("[[contact]]"),
+    text = std::string(text).insert(text.find("\n[[contact]]") + 1,
                                     "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\nall = \"Super+A\"\n\n");
     text.insert(text.find("\n", text.find("repeat = 10")) + 1, "hotkey = \"F13\"\n");
     text.insert(text.find("\n", text.find("vacate = \"Vacate RWY to the left next taxiway, cross RWY 26L")) + 1,
@@ -141,7 +152,7 @@ TEST(ProfileHotkeys, AHotkeyGivenAgainIsReportedWhereverItIsGivenAgain) {
     std::string text = berlinWith("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
     text.insert(text.find("\n", text.find("phrase = \"Contact Tempelhof Tower on 119.57\"")) + 1,
                 "hotkey = \"ctrl+alt+t\"\n");
-    text.insert(text.find("[[contact]]"), "[hotkey]\nwest = \"Alt+Ctrl+T\"\n\n");
+    text.insert(text.find("\n[[contact]]") + 1, "[hotkey]\nwest = \"Alt+Ctrl+T\"\n\n");
     const auto first = placeOf(text, "\"Alt+Ctrl+T\"");
     const auto tegel = placeOf(text, "\"Ctrl+Alt+T\"");
     const auto tempelhof = placeOf(text, "\"ctrl+alt+t\"");
