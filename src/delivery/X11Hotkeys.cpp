@@ -83,6 +83,7 @@ public:
             return refused;
         // Keys held now stay held: their repeats are still no new presses.
         ungrabAll();
+        m_hotkeys = hotkeys;
         readModifiers();
         for (std::size_t i = 0; i < hotkeys.size(); ++i) {
             const Hotkey& h = hotkeys[i];
@@ -92,32 +93,11 @@ public:
                 refused.push_back(i);
                 continue;
             }
-            // The lock keys add their bits to a press: each of their states is grabbed too.
-            std::vector<Grab> grabs;
-            std::vector<unsigned long> serials;
-            for (unsigned locks : lockVariants()) {
-                serials.push_back(NextRequest(m_dpy));
-                XGrabKey(m_dpy, code, mods | locks, m_root, False, GrabModeAsync, GrabModeAsync);
-                grabs.push_back({code, mods | locks});
-            }
-            XSync(m_dpy, False);
-            const bool taken = std::any_of(serials.begin(), serials.end(), [](unsigned long s) {
-                return std::find(g_refusedSerials.begin(), g_refusedSerials.end(), s) !=
-                       g_refusedSerials.end();
-            });
-            g_refusedSerials.clear();
-            if (taken) {
-                // Another program has some of them: ours of the others go, so that the key
-                // acts the same whatever the lock keys.
-                for (const Grab& g : grabs)
-                    XUngrabKey(m_dpy, g.code, g.mods, m_root);
-                XSync(m_dpy, False);
-                g_refusedSerials.clear();
+            if (!grab(code, mods)) {
                 refused.push_back(i);
                 continue;
             }
             m_bindings.push_back({code, mods, i});
-            m_grabs.insert(m_grabs.end(), grabs.begin(), grabs.end());
         }
         return refused;
     }
@@ -150,6 +130,12 @@ public:
         while (XPending(m_dpy)) {
             XEvent e;
             XNextEvent(m_dpy, &e);
+            if (e.type == MappingNotify) {
+                XRefreshKeyboardMapping(&e.xmapping);
+                if (e.xmapping.request != MappingPointer)
+                    followKeyboardMap();
+                continue;
+            }
             if (e.type == KeyRelease) {
                 m_down.erase(KeyCode(e.xkey.keycode));
                 continue;
@@ -172,25 +158,75 @@ public:
 private:
     static constexpr unsigned kNoSuchModifier = ~0u;
 
-    struct Grab {
-        KeyCode code;
-        unsigned mods;
-    };
     struct Binding {
         KeyCode code;
         unsigned mods;
         std::size_t index;
     };
 
-    void ungrabAll() {
-        if (!m_dpy || m_grabs.empty())
+    /// A new keyboard map (another layout, a key moved) may put a hotkey's key on another key
+    /// code: the grab moves with it, so that the key still does what its label says. The new
+    /// code is taken before the old one is given back, so the hotkey is never without a key.
+    void followKeyboardMap() {
+        if (m_bindings.empty())
             return;
-        for (const Grab& g : m_grabs)
-            XUngrabKey(m_dpy, g.code, g.mods, m_root);
-        m_grabs.clear();
-        m_bindings.clear();
+        const unsigned alt = m_alt, super = m_super, numLock = m_numLock;
+        readModifiers();
+        if (alt != m_alt || super != m_super || numLock != m_numLock) {
+            // Given back as they were taken, then taken with the new bits.
+            m_alt = alt, m_super = super, m_numLock = numLock;
+            registerHotkeys(std::vector<Hotkey>(m_hotkeys));
+            return;
+        }
+        for (auto b = m_bindings.begin(); b != m_bindings.end();) {
+            const KeyCode now = XKeysymToKeycode(m_dpy, m_hotkeys[b->index].key->x11Keysym);
+            if (now == b->code) {
+                ++b;
+                continue;
+            }
+            const bool taken = now && grab(now, b->mods);
+            ungrab(b->code, b->mods);
+            if (taken) {
+                b->code = now;
+                ++b;
+            } else {
+                b = m_bindings.erase(b); // another program has the key it is on now
+            }
+        }
+    }
+
+    /// Takes the key with `mods` in each state of the lock keys, which add their bits to a
+    /// press; all of them or none.
+    bool grab(KeyCode code, unsigned mods) {
+        std::vector<unsigned long> serials;
+        for (unsigned locks : lockVariants()) {
+            serials.push_back(NextRequest(m_dpy));
+            XGrabKey(m_dpy, code, mods | locks, m_root, False, GrabModeAsync, GrabModeAsync);
+        }
+        XSync(m_dpy, False);
+        const bool refused = std::any_of(serials.begin(), serials.end(), [](unsigned long s) {
+            return std::find(g_refusedSerials.begin(), g_refusedSerials.end(), s) !=
+                   g_refusedSerials.end();
+        });
+        g_refusedSerials.clear();
+        if (refused) // another program has some of them: the key acts the same in every state
+            ungrab(code, mods);
+        return !refused;
+    }
+
+    void ungrab(KeyCode code, unsigned mods) {
+        for (unsigned locks : lockVariants())
+            XUngrabKey(m_dpy, code, mods | locks, m_root);
         XSync(m_dpy, False);
         g_refusedSerials.clear();
+    }
+
+    void ungrabAll() {
+        if (!m_dpy)
+            return;
+        for (const Binding& b : m_bindings)
+            ungrab(b.code, b.mods);
+        m_bindings.clear();
     }
 
     void readModifiers() {
@@ -233,7 +269,7 @@ private:
     Display* m_dpy = nullptr;
     Window m_root = 0;
     unsigned m_alt = 0, m_super = 0, m_numLock = 0;
-    std::vector<Grab> m_grabs;
+    std::vector<Hotkey> m_hotkeys; ///< as registered last
     std::vector<Binding> m_bindings;
     std::set<KeyCode> m_down;
 };

@@ -51,16 +51,27 @@ int noteRefusal(Display*, XErrorEvent* e) {
     return 0;
 }
 
-/// Grabs the key of `keysym` with `mods` on the root window for the test's own connection, as
+/// Grabs the key `code` with `mods` on the root window for the test's own connection, as
 /// another program would; returns whether the server allowed it.
-bool grabAsAnotherProgram(KeySym keysym, unsigned mods) {
+bool grabCodeAsAnotherProgram(int code, unsigned mods) {
     g_refused = false;
     XErrorHandler previous = XSetErrorHandler(noteRefusal);
-    XGrabKey(g_grabber, XKeysymToKeycode(g_grabber, keysym), mods, DefaultRootWindow(g_grabber),
-             False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(g_grabber, code, mods, DefaultRootWindow(g_grabber), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(g_grabber, False);
     XSetErrorHandler(previous);
     return !g_refused;
+}
+bool grabAsAnotherProgram(KeySym keysym, unsigned mods) {
+    return grabCodeAsAnotherProgram(XKeysymToKeycode(g_grabber, keysym), mods);
+}
+/// Whether another program can take the key `code` with `mods` now; it is given back at once.
+bool codeFree(int code, unsigned mods) {
+    if (!grabCodeAsAnotherProgram(code, mods))
+        return false;
+    XUngrabKey(g_grabber, code, mods, DefaultRootWindow(g_grabber));
+    XSync(g_grabber, False);
+    return true;
 }
 
 class HotkeyE2E : public ::testing::Test {
@@ -183,20 +194,46 @@ TEST_F(HotkeyE2E, AHotkeyAnotherProgramHoldsIsNamedOnceAndTheOthersWork) {
     EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
 }
 
+TEST_F(HotkeyE2E, AHotkeyFollowsItsKeyToAnotherKeyCode) {
+    // T and Z change places, as a change of layout would move them.
+    const int t = XKeysymToKeycode(user, XK_t), z = XKeysymToKeycode(user, XK_z);
+    const auto swap = [&](int forT, int forZ) {
+        return s->x.run(QStringLiteral("xmodmap"),
+                        {QStringLiteral("-e"), QStringLiteral("keycode %1 = t T").arg(forT),
+                         QStringLiteral("-e"), QStringLiteral("keycode %1 = z Z").arg(forZ)}) ==
+               QString();
+    };
+    ASSERT_TRUE(swap(z, t));
+    // The panel takes the new key code before it gives back the old one: once the old one is
+    // free, the hotkey is on the key that says T. Only the old one is tried, so the trial never
+    // stands in the panel's way.
+    ASSERT_TRUE(XSession::waitFor([&] { return codeFree(t, ControlMask | Mod1Mask); }, 5000));
+    XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Control_L), True, CurrentTime);
+    XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Alt_L), True, CurrentTime);
+    XTestFakeKeyEvent(user, z, True, CurrentTime); // the key that says T now
+    XTestFakeKeyEvent(user, z, False, CurrentTime);
+    XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Alt_L), False, CurrentTime);
+    XTestFakeKeyEvent(user, XKeysymToKeycode(user, XK_Control_L), False, CurrentTime);
+    XSync(user, False);
+    EXPECT_TRUE(arrived(kTegel)) << s->contents(kClient);
+    ASSERT_TRUE(swap(t, z));
+    ASSERT_TRUE(XSession::waitFor([&] { return codeFree(z, ControlMask | Mod1Mask); }, 5000));
+}
+
 TEST_F(HotkeyE2E, PCByHotkeyEndsWithAReturnThatReachesNoClient) {
     s->empty(kSecond);
-    chord({XK_Control_L, XK_Alt_L, XK_p});
-    // The calibration has begun once the panel holds Return.
+    // The message line out of view first (the extra row opened and closed), so that it shows
+    // when the calibration asks for the pointer; the panel holds Return by then.
+    ASSERT_TRUE(s->clickAt(s->centre("Label10"), 2));
     ASSERT_TRUE(XSession::waitFor(
-        [&] {
-            if (!grabAsAnotherProgram(XK_Return, 0))
-                return true;
-            XUngrabKey(g_grabber, XKeysymToKeycode(g_grabber, XK_Return), 0,
-                       DefaultRootWindow(g_grabber));
-            XSync(g_grabber, False);
-            return false;
-        },
-        5000));
+        [&] { return s->clientHeight() == twipsToPixels(kExtraHeightTwips); }, 5000));
+    ASSERT_TRUE(s->click("Command48"));
+    ASSERT_TRUE(XSession::waitFor(
+        [&] { return s->clientHeight() == twipsToPixels(kCompactHeightTwips); }, 5000));
+    ASSERT_TRUE(s->clickAt({400, 960})); // the keyboard back in the first client
+    chord({XK_Control_L, XK_Alt_L, XK_p});
+    ASSERT_TRUE(XSession::waitFor(
+        [&] { return s->clientHeight() == twipsToPixels(kMessageHeightTwips); }, 5000));
     // The pointer onto the second client's line, the keyboard still in the first.
     ASSERT_TRUE(s->x.xdotool({QStringLiteral("mousemove"), QStringLiteral("140"),
                               QStringLiteral("712")}));
