@@ -326,7 +326,7 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_HOTKEY:
         if (m_hotkeys)
-            m_hotkeys->hotkeyMessage(wp, lp);
+            m_hotkeys->hotkeyMessage(wp, lp, DWORD(GetMessageTime()));
         return 0;
     case WM_CLOSE:
         if (m_core)

@@ -77,18 +77,28 @@ bool Win32Hotkeys::held(const Hotkey& hotkey) {
     return false;
 }
 
-void Win32Hotkeys::hotkeyMessage(WPARAM id, LPARAM keys) {
+void Win32Hotkeys::hotkeyMessage(WPARAM id, LPARAM keys, DWORD time) {
     // The id alone could name a hotkey that has since taken that index; the keys say which.
     if (id >= m_registered.size() || !m_registered[id])
         return;
     const Keys pressedKeys = *m_registered[id];
     if ((LOWORD(keys) & kModifierKeys) != pressedKeys.modifiers || HIWORD(keys) != pressedKeys.key)
         return;
-    // MOD_NOREPEAT is not honoured everywhere (wine posts a WM_HOTKEY for each repeat of a
-    // held key): a press counts once until its key has been let go. Kept across a new
-    // registration, which a press may make while the key is still down.
+    // MOD_NOREPEAT is not honoured everywhere: wine posts a WM_HOTKEY for each repeat of a held
+    // key. A press counts once until its key has been seen let go; the repeats posted before
+    // then are still repeats when they are taken later, as they are after a wait that took no
+    // messages. (A press made in such a wait, after a release no one saw, is lost with them:
+    // better than typing a phrase twice.) Kept across a new registration, which a press may
+    // make while its key is down.
     if (std::find(m_down.begin(), m_down.end(), pressedKeys) != m_down.end())
         return;
+    const auto last = std::find_if(m_released.begin(), m_released.end(),
+                                   [&](const Released& r) { return r.keys == pressedKeys; });
+    if (last != m_released.end()) {
+        if (LONG(time - last->seen) <= 0)
+            return;
+        m_released.erase(last);
+    }
     m_down.push_back(pressedKeys);
     if (!m_watch)
         watchReleases();
@@ -99,7 +109,16 @@ void Win32Hotkeys::hotkeyMessage(WPARAM id, LPARAM keys) {
 void Win32Hotkeys::watchReleases() {
     m_watch = m_clock.after(kReleaseWatchMs, [this] {
         m_watch = 0;
-        std::erase_if(m_down, [](const Keys& k) { return !down(k.key); });
+        const DWORD now = GetTickCount();
+        for (auto it = m_down.begin(); it != m_down.end();) {
+            if (down(it->key)) {
+                ++it;
+                continue;
+            }
+            std::erase_if(m_released, [&](const Released& r) { return r.keys == *it; });
+            m_released.push_back({*it, now});
+            it = m_down.erase(it);
+        }
         if (!m_down.empty())
             watchReleases();
     });

@@ -27,10 +27,11 @@ class Win32Hotkeys final : public HotkeySource {
     void releaseHotkeys() override;
     bool held(const Hotkey& hotkey) override;
 
-    /// A WM_HOTKEY of the window: calls `pressed` with the index of the hotkey it names, once per
-    /// press. One that names no registered hotkey (posted before the hotkeys were replaced, or
-    /// one of the system's own ids), or repeats a press whose key is still down, is ignored.
-    void hotkeyMessage(WPARAM id, LPARAM keys);
+    /// A WM_HOTKEY of the window, posted at the tick `time` (GetMessageTime): calls `pressed`
+    /// with the index of the hotkey it names, once per press. One that names no registered
+    /// hotkey (posted before the hotkeys were replaced, or one of the system's own ids), or
+    /// repeats a press whose key has not been let go in between, is ignored.
+    void hotkeyMessage(WPARAM id, LPARAM keys, DWORD time);
 
   private:
     /// A key combination as RegisterHotKey takes it.
@@ -39,13 +40,20 @@ class Win32Hotkeys final : public HotkeySource {
         UINT key = 0;       ///< the virtual key
         bool operator==(const Keys&) const = default;
     };
+    /// A press whose key has been let go, and the tick that was seen: the key's WM_HOTKEYs
+    /// posted until then are its repeats.
+    struct Released {
+        Keys keys;
+        DWORD seen = 0;
+    };
 
-    /// Forgets the presses whose key is up again; watches on while one is still down.
+    /// Looks at the keys of the presses until each is let go.
     void watchReleases();
 
     HWND m_window;
     PanelClock& m_clock;
     std::vector<std::optional<Keys>> m_registered; ///< by index, which is the id; none: refused
-    std::vector<Keys> m_down;                      ///< pressed, their key not yet seen let go
+    std::vector<Keys> m_down;         ///< pressed, their key not yet seen let go
+    std::vector<Released> m_released; ///< the last press of each combination that was let go
     PanelClock::TimerId m_watch = 0;
 };

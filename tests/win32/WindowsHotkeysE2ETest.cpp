@@ -190,17 +190,23 @@ TEST_F(WindowsHotkeys, PcAndReturnCalibrateFromTheClientAndTheHotkeyTypesItsPhra
 TEST_F(WindowsHotkeys, TheModifiersLetGoAtOnceOrHeldPastTheKeyGiveThePhraseAloneAfterThem) {
     ensureCalibrated();
     ASSERT_FALSE(HasFatalFailure());
+    struct LetGo {
+        KeySym key;
+        int thenMs; ///< how long the other keys stay down after it
+    };
     const struct {
         const char* what;
-        int keyHoldMs;                   ///< how long T stays down, repeating after a while
-        int holdMs;                      ///< how long Ctrl and Alt stay down after T is let go
-        std::vector<KeySym> letGoOrder;  ///< after that
+        int downMs; ///< how long all three keys stay down; T repeats after the X server's delay
+        std::vector<LetGo> letGo;
     } cases[] = {
-        {"let go at once", 0, 0, {XK_Alt_L, XK_Control_L}},
-        {"held 300 ms, Alt let go first", 0, 300, {XK_Alt_L, XK_Control_L}},
-        {"held 300 ms, Ctrl let go first", 0, 300, {XK_Control_L, XK_Alt_L}},
-        // Past the X server's repeat delay: the repeats are no presses of their own.
-        {"T held 1.2 s", 1200, 0, {XK_Alt_L, XK_Control_L}},
+        {"let go at once", 0, {{XK_t, 0}, {XK_Alt_L, 0}, {XK_Control_L, 0}}},
+        {"Ctrl and Alt held 300 ms, Alt let go first", 0,
+         {{XK_t, 300}, {XK_Alt_L, 0}, {XK_Control_L, 0}}},
+        {"Ctrl and Alt held 300 ms, Ctrl let go first", 0,
+         {{XK_t, 300}, {XK_Control_L, 0}, {XK_Alt_L, 0}}},
+        {"T held 300 ms after Ctrl and Alt", 0, {{XK_Alt_L, 0}, {XK_Control_L, 300}, {XK_t, 0}}},
+        // The repeats are no presses of their own.
+        {"all held 1.2 s", 1200, {{XK_t, 0}, {XK_Alt_L, 0}, {XK_Control_L, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,15 +214,18 @@ TEST_F(WindowsHotkeys, TheModifiersLetGoAtOnceOrHeldPastTheKeyGiveThePhraseAlone
         key(XK_Control_L, true);
         key(XK_Alt_L, true);
         key(XK_t, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.keyHoldMs));
-        key(XK_t, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
-        // Typed now, the phrase would reach the client under the user's Ctrl and Alt.
-        if (c.keyHoldMs + c.holdMs > 0) {
-            EXPECT_EQ(d->contents(kLog), "") << "typed while the keys were held";
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.downMs));
+        bool waited = c.downMs > 0;
+        for (const LetGo& g : c.letGo) {
+            // Typed while a key is down, the phrase would reach the client under the user's
+            // Ctrl and Alt, or among the repeats of the key.
+            if (waited && &g == &c.letGo.back()) {
+                EXPECT_EQ(d->contents(kLog), "") << "typed while the keys were held";
+            }
+            key(g.key, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(g.thenMs));
+            waited = waited || g.thenMs > 0;
         }
-        for (KeySym k : c.letGoOrder)
-            key(k, false);
         EXPECT_TRUE(d->waitSize(kLog, kTegel.size()));
         EXPECT_EQ(d->contents(kLog), kTegel);
         const Journal j = readJournal(d->contents(kKeys), 'T');
