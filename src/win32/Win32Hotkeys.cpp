@@ -95,7 +95,7 @@ void Win32Hotkeys::hotkeyMessage(WPARAM id, LPARAM keys, DWORD time) {
     const auto last = std::find_if(m_released.begin(), m_released.end(),
                                    [&](const Released& r) { return r.keys == pressedKeys; });
     if (last != m_released.end()) {
-        if (LONG(time - last->seen) <= 0)
+        if (LONG(time - last->seen) < 0)
             return;
         m_released.erase(last);
     }

@@ -41,7 +41,7 @@ class Win32Hotkeys final : public HotkeySource {
         bool operator==(const Keys&) const = default;
     };
     /// A press whose key has been let go, and the tick that was seen: the key's WM_HOTKEYs
-    /// posted until then are its repeats.
+    /// posted before then are its repeats.
     struct Released {
         Keys keys;
         DWORD seen = 0;
