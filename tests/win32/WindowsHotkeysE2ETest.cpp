@@ -187,6 +187,25 @@ TEST_F(WindowsHotkeys, PcAndReturnCalibrateFromTheClientAndTheHotkeyTypesItsPhra
         << "the pointer stayed at " << d->x.pointer().x() << "," << d->x.pointer().y();
 }
 
+TEST_F(WindowsHotkeys, APhrasePressedWhileTheCalibrationWaitsForReturnKeepsItsEnter) {
+    ensureCalibrated();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(giveClientTheKeyboard()) << "the client did not get the keyboard";
+    chord({XK_Control_L, XK_Alt_L, XK_p});
+    ASSERT_TRUE(waitHeight(kMessageHeightTwips)) << "the PC hotkey did not ask for the place";
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(d->waitSize(kLog, kTegel.size()));
+    EXPECT_EQ(d->contents(kLog), kTegel);
+    EXPECT_EQ(d->clientHeight(panel), twipsToPixels(kMessageHeightTwips))
+        << "the phrase ended the calibration";
+    // The user's Return still ends it, and stays out of the client.
+    chord({XK_Return});
+    EXPECT_TRUE(waitHeight(kCompactHeightTwips)) << "Return did not end the calibration";
+    chord({XK_Control_L, XK_Alt_L, XK_t});
+    EXPECT_TRUE(d->waitSize(kLog, 2 * kTegel.size()));
+    EXPECT_EQ(d->contents(kLog), kTegel + kTegel);
+}
+
 TEST_F(WindowsHotkeys, TheModifiersLetGoAtOnceOrHeldPastTheKeyGiveThePhraseAloneAfterThem) {
     ensureCalibrated();
     ASSERT_FALSE(HasFatalFailure());
