@@ -22,6 +22,8 @@ const QString kTitle = QStringLiteral("Berlin Pult");
 const QString kPanelTitles = QStringLiteral("Berlin Pult|Aktive RWY|Wind is|Get METAR");
 // The client's input line: well away from the panel, which comes up centred.
 const QPoint kLine{100, 620};
+// Where the user clicks into the client's input line, right of what is typed there.
+const QPoint kClientSpot = kLine + QPoint(400, 12);
 const std::string kTegel = "Contact Tegel Tower on 124.52\n";
 const std::string kTempelhof = "Contact Tempelhof Tower on 119.57\n";
 // Two clicks on one spot within this long are a double-click (the system's default).
@@ -139,7 +141,7 @@ protected:
     /// The user clicks into the client's input line. A letter and Return typed there then reach
     /// the client's log; both logs are emptied for what comes next.
     static bool giveClientTheKeyboard() {
-        d->clickAt(kLine + QPoint(400, 12));
+        d->clickAt(kClientSpot);
         d->empty(kLog);
         chord({XK_k});
         chord({XK_Return});
@@ -198,7 +200,10 @@ TEST_F(WindowsHotkeys, APhrasePressedWhileTheCalibrationWaitsForReturnKeepsItsEn
     EXPECT_EQ(d->contents(kLog), kTegel);
     EXPECT_EQ(d->clientHeight(panel), twipsToPixels(kMessageHeightTwips))
         << "the phrase ended the calibration";
-    // The user's Return still ends it, and stays out of the client.
+    // Once the delivery is over (the pointer is back), the user's Return still ends the
+    // calibration, and stays out of the client.
+    EXPECT_TRUE(XSession::waitFor([] { return d->x.pointer() == kClientSpot; }, 10000))
+        << "the pointer stayed at " << d->x.pointer().x() << "," << d->x.pointer().y();
     chord({XK_Return});
     EXPECT_TRUE(waitHeight(kCompactHeightTwips)) << "Return did not end the calibration";
     chord({XK_Control_L, XK_Alt_L, XK_t});
