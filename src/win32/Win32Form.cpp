@@ -124,8 +124,7 @@ Win32Form::Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Pr
     m_hotkeys = std::make_unique<Win32Hotkeys>(m_hwnd, clock);
     m_core = std::make_unique<PanelCore>(
         PanelCore::Collaborators{*this, clock, clock, metar, desktop, m_hotkeys.get()},
-        std::move(profile),
-        std::move(positionFile), std::move(commandLine));
+        std::move(profile), std::move(positionFile), std::move(commandLine));
     m_core->Form_Load();
 }
 

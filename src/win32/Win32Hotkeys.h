@@ -53,7 +53,7 @@ class Win32Hotkeys final : public HotkeySource {
     HWND m_window;
     PanelClock& m_clock;
     std::vector<std::optional<Keys>> m_registered; ///< by index, which is the id; none: refused
-    std::vector<Keys> m_down;         ///< pressed, their key not yet seen let go
+    std::vector<Keys> m_down;                      ///< pressed, their key not yet seen let go
     std::vector<Released> m_released; ///< the last press of each combination that was let go
     PanelClock::TimerId m_watch = 0;
 };

@@ -57,7 +57,8 @@ struct Journal {
 
 Journal readJournal(const std::string& text, unsigned hotkeyKey) {
     Journal j;
-    const QString hotkeyDown = QStringLiteral(" %1").arg(hotkeyKey, 2, 16, QLatin1Char('0')).toUpper();
+    const QString hotkeyDown =
+        QStringLiteral(" %1").arg(hotkeyKey, 2, 16, QLatin1Char('0')).toUpper();
     for (const QString& line : QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("char ")))
             j.chars += QChar(char16_t(line.mid(5).toUInt(nullptr, 16)));
@@ -69,7 +70,7 @@ Journal readJournal(const std::string& text, unsigned hotkeyKey) {
 }
 
 class WindowsHotkeys : public ::testing::Test {
-protected:
+  protected:
     static inline WineDesk* d = nullptr;
     static inline MetarServer* metar = nullptr;
     static inline QProcess* process = nullptr;
@@ -156,8 +157,8 @@ protected:
     static void calibrate() {
         ASSERT_TRUE(giveClientTheKeyboard()) << "the client did not get the keyboard";
         const QPoint line = kLine + QPoint(3, 12); // the line's beginning
-        ASSERT_TRUE(d->x.xdotool({QStringLiteral("mousemove"), QString::number(line.x()),
-                                  QString::number(line.y())}));
+        ASSERT_TRUE(d->x.xdotool(
+            {QStringLiteral("mousemove"), QString::number(line.x()), QString::number(line.y())}));
         chord({XK_Control_L, XK_Alt_L, XK_p});
         ASSERT_TRUE(waitHeight(kMessageHeightTwips)) << "the PC hotkey did not ask for the place";
         chord({XK_Return});
@@ -224,9 +225,11 @@ TEST_F(WindowsHotkeys, TheModifiersLetGoAtOnceOrHeldPastTheKeyGiveThePhraseAlone
         std::vector<LetGo> letGo;
     } cases[] = {
         {"let go at once", 0, {{XK_t, 0}, {XK_Alt_L, 0}, {XK_Control_L, 0}}},
-        {"Ctrl and Alt held 300 ms, Alt let go first", 0,
+        {"Ctrl and Alt held 300 ms, Alt let go first",
+         0,
          {{XK_t, 300}, {XK_Alt_L, 0}, {XK_Control_L, 0}}},
-        {"Ctrl and Alt held 300 ms, Ctrl let go first", 0,
+        {"Ctrl and Alt held 300 ms, Ctrl let go first",
+         0,
          {{XK_t, 300}, {XK_Control_L, 0}, {XK_Alt_L, 0}}},
         {"T held 300 ms after Ctrl and Alt", 0, {{XK_Alt_L, 0}, {XK_Control_L, 300}, {XK_t, 0}}},
         // The repeats are no presses of their own.

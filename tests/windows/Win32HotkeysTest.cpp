@@ -2,12 +2,12 @@
 // The panel's hotkeys on Win32 against the window system's own RegisterHotKey: the keys are
 // played with SendInput, which the window system matches against the hotkeys as it does the
 // keyboard's, and the WM_HOTKEY it posts is taken on the clock's message loop.
+#include "Win32Hotkeys.h"
 #include "BuiltinProfile.h"
 #include "CoreHarness.h"
 #include "WideText.h"
 #include "Win32Clock.h"
 #include "Win32Form.h"
-#include "Win32Hotkeys.h"
 
 #include <windows.h>
 
@@ -46,13 +46,17 @@ void play(std::initializer_list<KeyEvent> events) {
 
 /// Ctrl+Alt and the key: pressed, and let go.
 void chord(WORD vk) {
-    play({{VK_CONTROL, true}, {VK_MENU, true}, {vk, true}, {vk, false}, {VK_MENU, false},
+    play({{VK_CONTROL, true},
+          {VK_MENU, true},
+          {vk, true},
+          {vk, false},
+          {VK_MENU, false},
           {VK_CONTROL, false}});
 }
 
 /// A window that hands its WM_HOTKEY to a hotkey source, as the panel's does.
 class HotkeyWindow {
-public:
+  public:
     Win32Clock& clock;
     HWND hwnd = nullptr;
     Win32Hotkeys hotkeys;
@@ -81,7 +85,7 @@ public:
         return markers >= marker;
     }
 
-private:
+  private:
     static HWND create(HotkeyWindow* self) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -118,7 +122,11 @@ TEST(Win32HotkeysTest, EachHotkeyPressesByItsIndexAndOneAnotherWindowHoldsIsRefu
     chord(VK_F5);
     chord('T');
     chord(VK_NUMPAD1);
-    play({{VK_CONTROL, true}, {VK_SHIFT, true}, {'Y', true}, {'Y', false}, {VK_SHIFT, false},
+    play({{VK_CONTROL, true},
+          {VK_SHIFT, true},
+          {'Y', true},
+          {'Y', false},
+          {VK_SHIFT, false},
           {VK_CONTROL, false}});
     // The same key with other modifiers is no press of it.
     play({{VK_CONTROL, true}, {'T', true}, {'T', false}, {VK_CONTROL, false}});
@@ -165,9 +173,7 @@ TEST(Win32HotkeysTest, AKeyHeldAndRepeatingIsOnePressAlsoWhenItsMessagesAreTaken
     Win32Clock clock;
     HotkeyWindow w(clock);
     ASSERT_EQ(w.hotkeys.registerHotkeys({hotkey("Ctrl+Alt+T")}), std::vector<std::size_t>{});
-    const auto repeats = [] {
-        play({{'T', true}, {'T', true}, {'T', true}});
-    };
+    const auto repeats = [] { play({{'T', true}, {'T', true}, {'T', true}}); };
 
     // Repeats taken while the key is still down.
     play({{VK_CONTROL, true}, {VK_MENU, true}, {'T', true}});
@@ -202,9 +208,8 @@ TEST(Win32HotkeysTest, HeldWhileTheHotkeysKeyOrAnyModifierIsDown) {
     HotkeyWindow w(clock);
     const Hotkey ctrlAltT = hotkey("Ctrl+Alt+T");
     EXPECT_FALSE(w.hotkeys.held(ctrlAltT));
-    for (WORD vk : {WORD('T'), WORD(VK_LCONTROL), WORD(VK_RCONTROL), WORD(VK_LMENU),
-                    WORD(VK_RMENU), WORD(VK_LSHIFT), WORD(VK_RSHIFT), WORD(VK_LWIN),
-                    WORD(VK_RWIN)}) {
+    for (WORD vk : {WORD('T'), WORD(VK_LCONTROL), WORD(VK_RCONTROL), WORD(VK_LMENU), WORD(VK_RMENU),
+                    WORD(VK_LSHIFT), WORD(VK_RSHIFT), WORD(VK_LWIN), WORD(VK_RWIN)}) {
         SCOPED_TRACE(vk);
         play({{vk, true}});
         EXPECT_TRUE(w.hotkeys.held(ctrlAltT));
@@ -228,14 +233,15 @@ TEST(Win32HotkeysTest, TheWindowsHotkeysAreTheProfilesUntilItClosesAndOneHeldEls
     ScriptedMetarSource metar{metarClock};
     RecordingDesktop desktop;
     HotkeyWindow elsewhere(clock);
-    ASSERT_EQ(elsewhere.hotkeys.registerHotkeys({hotkey("Ctrl+Alt+Y")}), std::vector<std::size_t>{});
+    ASSERT_EQ(elsewhere.hotkeys.registerHotkeys({hotkey("Ctrl+Alt+Y")}),
+              std::vector<std::size_t>{});
 
     Profile profile = builtinProfile();
     profile.contacts[0].hotkey = hotkey("Ctrl+Alt+T"); // TGL
     profile.contacts[1].hotkey = hotkey("Ctrl+Alt+Y"); // TOF
-    auto form = std::make_unique<Win32Form>(clock, metar, desktop, std::move(profile),
-                                            PositionFileSetup{utf8((dir / L"pult-coor.txt").wstring())},
-                                            std::string());
+    auto form = std::make_unique<Win32Form>(
+        clock, metar, desktop, std::move(profile),
+        PositionFileSetup{utf8((dir / L"pult-coor.txt").wstring())}, std::string());
     EXPECT_NE(form->text("Label2").find("Ctrl+Alt+Y"), std::string::npos) << form->text("Label2");
     EXPECT_NE(form->toolTipText("Command26").find("Hotkey: Ctrl+Alt+T"), std::string::npos);
 
@@ -248,9 +254,9 @@ TEST(Win32HotkeysTest, TheWindowsHotkeysAreTheProfilesUntilItClosesAndOneHeldEls
     while (typed() < 1 && std::chrono::steady_clock::now() < until)
         clock.pumpEvents(10);
     EXPECT_EQ(typed(), 1);
-    EXPECT_NE(std::find(desktop.ops.begin(), desktop.ops.end(),
-                        "lines Contact Tegel Tower on 124.52 x1"),
-              desktop.ops.end());
+    EXPECT_NE(
+        std::find(desktop.ops.begin(), desktop.ops.end(), "lines Contact Tegel Tower on 124.52 x1"),
+        desktop.ops.end());
 
     // Closed, the window gives its hotkeys back.
     SendMessageW(form->window(), WM_CLOSE, 0, 0);
