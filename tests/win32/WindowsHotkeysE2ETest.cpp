@@ -49,7 +49,8 @@ QByteArray hotkeyProfile() {
 }
 
 /// What the client's key journal holds: the characters it was typed, and the messages that are
-/// no part of typing text (a shortcut, the menu opened by Alt, a key `key` that reached it).
+/// no part of typing text (an Alt shortcut, the menu opened by Alt, the hotkey's own key, the
+/// virtual key `hotkeyKey`, which the hotkey should have taken).
 struct Journal {
     QString chars;
     QStringList stray;
