@@ -94,8 +94,17 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
     if (const auto problem = m_desktop.deliveryProblem()) {
         showMessage(*problem);
     } else if (focusTakenByInputLine()) {
+        // Return, taken from every window while the calibration waits for it, would take the
+        // phrase's Enter too: it is given back while the panel types.
+        const bool returnTaken = std::exchange(m_calibrationKeyTaken, false);
+        if (returnTaken)
+            registerHotkeys();
         m_desktop.typeLines(phrase, repeat);
         m_desktop.waitProcessed();
+        if (returnTaken) {
+            m_calibrationKeyTaken = true;
+            registerHotkeys();
+        }
         if (const auto typedNothing = m_desktop.deliveryProblem())
             showMessage(*typedNothing);
     } else {

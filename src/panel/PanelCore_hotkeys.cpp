@@ -80,13 +80,14 @@ void PanelCore::hotkeyPressed(std::size_t index) {
                     "nothing was typed.");
         return;
     }
-    m_pressHotkey = b.hotkey;
-    click(b.name);
-    m_pressHotkey.reset();
+    // Return is taken before the message line asks for it.
     if (b.name == "Command32" && !m_calibrationKeyTaken) {
         m_calibrationKeyTaken = true;
         registerHotkeys();
     }
+    m_pressHotkey = b.hotkey;
+    click(b.name);
+    m_pressHotkey.reset();
 }
 
 std::optional<std::string> PanelCore::keysStillHeld(const Hotkey& hotkey) {

@@ -301,6 +301,7 @@ public:
         if (!t)
             return;
         for (auto&& [key, node] : *t) {
+            // A named copy: clang before 16 cannot capture a structured binding.
             const std::string_view name = key.str();
             const auto it = std::find_if(names.begin(), names.end(),
                                          [&](const auto& n) { return n.first == name; });

@@ -4,6 +4,7 @@
 #include "ControlTable.h"
 #include "WideText.h"
 #include "Win32Clock.h"
+#include "Win32Hotkeys.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -120,15 +121,18 @@ Win32Form::Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Pr
     layout();
     m_clock.setMessageFilter([this](MSG& msg) { return filterMessage(msg); });
 
+    m_hotkeys = std::make_unique<Win32Hotkeys>(m_hwnd, clock);
     m_core = std::make_unique<PanelCore>(
-        PanelCore::Collaborators{*this, clock, clock, metar, desktop}, std::move(profile),
-        std::move(positionFile), std::move(commandLine));
+        PanelCore::Collaborators{*this, clock, clock, metar, desktop, m_hotkeys.get()},
+        std::move(profile), std::move(positionFile), std::move(commandLine));
     m_core->Form_Load();
 }
 
 Win32Form::~Win32Form() {
     m_clock.setMessageFilter({});
     m_core.reset();
+    // The hotkeys are the window's: given back while it is still there.
+    m_hotkeys.reset();
     if (m_toolTip)
         DestroyWindow(m_toolTip);
     if (m_hwnd) {
@@ -319,6 +323,10 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
         layout();
         return 0;
     }
+    case WM_HOTKEY:
+        if (m_hotkeys)
+            m_hotkeys->hotkeyMessage(wp, lp, DWORD(GetMessageTime()));
+        return 0;
     case WM_CLOSE:
         if (m_core)
             m_core->Form_Unload();

@@ -13,11 +13,13 @@
 #include <vector>
 
 class Win32Clock;
+class Win32Hotkeys;
 
 /// The panel window on Win32: an always-on-top tool window with every control of the control
 /// table, its events forwarded to the core, which decides what they do. Buttons, the check box
 /// and the text boxes are child windows; labels and lines are drawn by the window itself, so
-/// that they are transparent over each other as the table lays them out.
+/// that they are transparent over each other as the table lays them out. The profile's hotkeys
+/// are registered on the window, which forwards their WM_HOTKEY to the core.
 class Win32Form : private PanelView {
   public:
     Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Profile profile,
@@ -112,5 +114,6 @@ class Win32Form : private PanelView {
     std::string m_focus;          ///< the control with the focus within the window
     bool m_delivering = false;    ///< a click must not activate the window
     std::wstring m_toolTipBuffer; ///< the text handed to the tooltip, alive while it shows it
+    std::unique_ptr<Win32Hotkeys> m_hotkeys; ///< registered on m_hwnd; outlives the core
     std::unique_ptr<PanelCore> m_core;
 };

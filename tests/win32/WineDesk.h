@@ -98,12 +98,16 @@ public:
     }
 
     /// Starts the EDIT client, its input line at `line`, logging to the file `log` of the
-    /// session's folder; returns an error text, empty once the client is in place.
-    QString startClient(const QString& log, QPoint line, int width = 400) {
+    /// session's folder (and every key message it is given to the file `keys`, where named);
+    /// returns an error text, empty once the client is in place.
+    QString startClient(const QString& log, QPoint line, int width = 400,
+                        const QString& keys = {}) {
         const QString path = dir.filePath(log);
-        QProcess& p = wine(windowsProgram(QStringLiteral("edit_client.exe")),
-                           {windowsPath(path), QString::number(line.x()),
-                            QString::number(line.y()), QString::number(width), log});
+        QStringList args{windowsPath(path), QString::number(line.x()), QString::number(line.y()),
+                         QString::number(width), log};
+        if (!keys.isEmpty())
+            args << windowsPath(dir.filePath(keys));
+        QProcess& p = wine(windowsProgram(QStringLiteral("edit_client.exe")), args);
         if (!XSession::waitFor([&] { return QFile::exists(path) || p.state() == QProcess::NotRunning; },
                                120000) ||
             !QFile::exists(path))

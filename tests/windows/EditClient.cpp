@@ -2,13 +2,17 @@
 // A stand-in for the controller client under wine: a top-level window holding one single-line
 // EDIT control, its input line. Each Enter appends the line (UTF-8) and "\n" to the log file and
 // clears the line, so a test reads back exactly what was typed, line by line.
-//   edit_client.exe LOG X Y [WIDTH [TITLE]]
+//   edit_client.exe LOG X Y [WIDTH [TITLE [KEYS]]]
 // The input line's top left corner is put at the screen point X, Y; the window is WIDTH pixels
 // wide (400 unless given) and titled TITLE ("client" unless given). The log is created once the
 // window is in place and shown: a test waits for the file, then calibrates onto the line.
+// With KEYS, every key and character message the client is given is written to that file too,
+// one a line ("keydown 54", "char 0074", "syschar 0074", "keymenu"): what a line cannot show,
+// a key that reached the client and typed nothing, a shortcut, the window's menu opened by Alt.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -19,6 +23,7 @@ constexpr int kLineHeight = 24;
 HWND g_edit = nullptr;
 WNDPROC g_editProc = nullptr;
 std::wstring g_log;
+std::wstring g_keys;
 
 std::string utf8(const std::wstring& w) {
     if (w.empty())
@@ -31,8 +36,8 @@ std::string utf8(const std::wstring& w) {
 
 /// Appends `bytes` to the log and closes it again, so that a reader on the host sees each line
 /// as soon as it is written.
-bool appendToLog(const std::string& bytes) {
-    const HANDLE f = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+bool appendTo(const std::wstring& file, const std::string& bytes) {
+    const HANDLE f = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return false;
@@ -40,6 +45,32 @@ bool appendToLog(const std::string& bytes) {
     const BOOL ok = bytes.empty() || WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(f);
     return ok && written == bytes.size();
+}
+
+bool appendToLog(const std::string& bytes) {
+    return appendTo(g_log, bytes);
+}
+
+/// Writes a key or character message to the key journal, when there is one.
+void journal(UINT msg, WPARAM w) {
+    if (g_keys.empty())
+        return;
+    const char* what = msg == WM_KEYDOWN      ? "keydown"
+                       : msg == WM_SYSKEYDOWN ? "syskeydown"
+                       : msg == WM_CHAR       ? "char"
+                       : msg == WM_SYSCHAR    ? "syschar"
+                       : msg == WM_SYSCOMMAND && (w & 0xFFF0) == SC_KEYMENU ? "keymenu"
+                                                                           : nullptr;
+    if (!what)
+        return;
+    char line[32];
+    if (msg == WM_SYSCOMMAND)
+        std::snprintf(line, sizeof line, "%s\n", what);
+    else if (msg == WM_CHAR || msg == WM_SYSCHAR)
+        std::snprintf(line, sizeof line, "%s %04X\n", what, unsigned(w));
+    else
+        std::snprintf(line, sizeof line, "%s %02X\n", what, unsigned(w));
+    appendTo(g_keys, line);
 }
 
 std::wstring lineText() {
@@ -50,6 +81,7 @@ std::wstring lineText() {
 }
 
 LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    journal(msg, w);
     // Enter arrives as the character CR, whether typed as the key or as a Unicode key; a
     // single-line EDIT would only beep at it.
     if (msg == WM_CHAR && w == L'\r') {
@@ -62,6 +94,9 @@ LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    // Alt let go alone opens the window's menu, which the line's own window procedure hands up.
+    if (msg == WM_SYSCOMMAND)
+        journal(msg, w);
     switch (msg) {
     case WM_SETFOCUS:
         // Whatever activates the window gives its line the keyboard focus.
@@ -118,6 +153,8 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int) {
     const int x = _wtoi(argv[2]), y = _wtoi(argv[3]);
     const int width = argc > 4 ? _wtoi(argv[4]) : 400;
     const std::wstring title = argc > 5 ? argv[5] : L"client";
+    if (argc > 6)
+        g_keys = argv[6];
     LocalFree(argv);
 
     WNDCLASSW wc{};
@@ -138,7 +175,7 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int) {
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     placeLine(window, x, y);
-    if (!appendToLog(""))
+    if ((!g_keys.empty() && !appendTo(g_keys, "")) || !appendToLog(""))
         return 1;
 
     MSG msg;
