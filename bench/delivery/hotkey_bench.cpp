@@ -8,6 +8,7 @@
 #include "BenchStats.h"
 #include "BuiltinProfile.h"
 #include "PanelSession.h"
+#include "ProfileText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,12 +39,8 @@ struct Case {
 
 std::string profileText() {
     std::string text(builtinProfileText());
-    for (auto [line, key] : {std::pair{"phrase = \"Contact Tegel Tower on 124.52\"", "T"},
-                             std::pair{"phrase = \"Radar service is terminated", "U"}}) {
-        const std::size_t end = text.find('\n', text.find(line));
-        text.insert(end + 1, std::string("hotkey = \"Ctrl+Alt+") + key + "\"\n");
-    }
-    return text;
+    text = withLinesAfter(text, "phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
+    return withLinesAfter(text, "phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+U\"\n");
 }
 
 /// Milliseconds until the client's file holds `bytes` bytes (a negative figure: never, in 10 s).
@@ -108,10 +105,9 @@ int main(int argc, char** argv) {
         const QPoint button = s.centre(c.control);
         for (int r = 0; r < runs; ++r) {
             s.empty(kOut);
-            auto t0 = Clock::now();
             key(user, XK_Control_L, true);
             key(user, XK_Alt_L, true);
-            t0 = Clock::now(); // the user's action: the key that completes the chord
+            auto t0 = Clock::now(); // the user's action: the key that completes the chord
             key(user, c.key, true);
             key(user, c.key, false);
             key(user, XK_Alt_L, false);

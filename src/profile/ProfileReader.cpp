@@ -96,6 +96,12 @@ std::optional<ProfileError> unclosedText(std::string_view text, const toml::pars
                                                : " is missing before the file ends")};
 }
 
+/// Where a region of the file begins, counted from 1 (the parser gives 0 for none).
+TextPlace placeOf(const toml::source_region& region) {
+    return {int(std::max<toml::source_index>(region.begin.line, 1)),
+            int(std::max<toml::source_index>(region.begin.column, 1))};
+}
+
 /// What a text is for; phrases and wind words may hold placeholders, the address must hold
 /// {icao}.
 enum class TextKind { Plain, Phrase, WindWords, Url };
@@ -107,9 +113,7 @@ public:
     std::vector<ProfileError> errors;
 
     void error(const toml::source_region& at, std::string message) {
-        errors.push_back({int(std::max<toml::source_index>(at.begin.line, 1)),
-                          int(std::max<toml::source_index>(at.begin.column, 1)),
-                          std::move(message)});
+        error(placeOf(at), std::move(message));
     }
     void error(TextPlace at, std::string message) {
         errors.push_back({at.line, at.column, std::move(message)});
@@ -267,9 +271,7 @@ public:
             return;
         }
         const Hotkey h = std::get<Hotkey>(parsed);
-        const TextPlace at{int(std::max<toml::source_index>(node->source().begin.line, 1)),
-                           int(std::max<toml::source_index>(node->source().begin.column, 1))};
-        m_hotkeys.emplace_back(h, at);
+        m_hotkeys.emplace_back(h, placeOf(node->source()));
         out = h;
     }
 
@@ -497,10 +499,11 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
         const toml::parse_error& e = parsed.error();
         if (auto unclosed = unclosedText(text, e))
             result.errors.push_back(std::move(*unclosed));
-        else
-            result.errors.push_back({int(std::max<toml::source_index>(e.source().begin.line, 1)),
-                                     int(std::max<toml::source_index>(e.source().begin.column, 1)),
-                                     printable(fromTomlCopy(e.description()))});
+        else {
+            const TextPlace at = placeOf(e.source());
+            result.errors.push_back(
+                {at.line, at.column, printable(fromTomlCopy(e.description()))});
+        }
         return result;
     }
     // The same characters written as escapes: the parser decodes them, and a private-use one

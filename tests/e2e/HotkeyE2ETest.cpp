@@ -5,6 +5,7 @@
 #include "BuiltinProfile.h"
 #include "MetarServer.h"
 #include "PanelSession.h"
+#include "ProfileText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,11 @@ const std::string kTakeoff = "Wind is 240° 15 kts, cleared for take-off RWY 26L
 /// westward take-off and "PC".
 std::string hotkeyProfile() {
     std::string text(builtinProfileText());
-    const auto after = [&](std::string_view line, std::string_view added) {
-        const std::size_t at = text.find(line);
-        const std::size_t end = text.find('\n', at);
-        text.insert(end + 1, added);
-    };
-    after("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
-    after("phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+L\"\n");
-    after("takeoff = \"Wind is {dir}° {speed} kts, cleared for take-off RWY 26L\"",
-          "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\" }\n");
-    text.insert(text.find("\n[[contact]]") + 1, "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\n\n");
-    return text;
+    text = withLinesAfter(text, "phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
+    text = withLinesAfter(text, "phrase = \"Radar service is terminated", "hotkey = \"Ctrl+Alt+L\"\n");
+    text = withLinesAfter(text, "takeoff = \"Wind is {dir}° {speed} kts, cleared for take-off RWY 26L\"",
+                          "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\" }\n");
+    return withLinesBefore(text, "[[contact]]", "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\n\n");
 }
 
 Display* g_grabber = nullptr;

@@ -4,6 +4,7 @@
 #include "BuiltinProfile.h"
 #include "Hotkey.h"
 #include "ProfileReader.h"
+#include "ProfileText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,10 @@
 
 namespace {
 
-/// Where `needle` first stands in `text` outside a comment line.
-std::size_t findOutsideComments(const std::string& text, std::string_view needle) {
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
-        const std::size_t lineStart = text.rfind('\n', at) + 1; // npos + 1 is 0
-        if (text.find_first_not_of(' ', lineStart) < at && text[text.find_first_not_of(' ', lineStart)] == '#')
-            continue;
-        return at;
-    }
-    return std::string::npos;
-}
-
 /// The built-in profile with `added` inserted after the line holding `after`.
 std::string berlinWith(std::string_view after, std::string_view added) {
-    std::string text(builtinProfileText());
-    const std::size_t at = findOutsideComments(text, after);
-    EXPECT_NE(at, std::string::npos) << after;
-    text.insert(text.find('\n', at) + 1, added);
+    const std::string text = withLinesAfter(std::string(builtinProfileText()), after, added);
+    EXPECT_NE(text, builtinProfileText()) << after;
     return text;
 }
 
@@ -90,11 +78,11 @@ TEST(HotkeyText, ReadsAsPeopleWriteShortcuts) {
 
 TEST(ProfileHotkeys, EachButtonKindTakesAHotkeyWhereItIsWritten) {
     std::string text = berlinWith("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
-    text = std::string(text).insert(text.find("\n[[contact]]") + 1,
-                                    "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\nall = \"Super+A\"\n\n");
-    text.insert(text.find("\n", text.find("repeat = 10")) + 1, "hotkey = \"F13\"\n");
-    text.insert(text.find("\n", text.find("vacate = \"Vacate RWY to the left next taxiway, cross RWY 26L")) + 1,
-                "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\", land = \"Ctrl+Alt+KP_2\" }\n");
+    text = withLinesBefore(text, "[[contact]]",
+                           "[hotkey]\ncalibrate = \"Ctrl+Alt+P\"\nall = \"Super+A\"\n\n");
+    text = withLinesAfter(text, "repeat = 10", "hotkey = \"F13\"\n");
+    text = withLinesAfter(text, "vacate = \"Vacate RWY to the left next taxiway, cross RWY 26L",
+                          "  hotkey = { takeoff = \"Ctrl+Alt+KP_1\", land = \"Ctrl+Alt+KP_2\" }\n");
     const ProfileReadResult r = readProfile(text);
     ASSERT_TRUE(r.profile) << r.errors.front().line << ": " << r.errors.front().message;
     const Profile& p = *r.profile;
@@ -150,9 +138,9 @@ TEST(ProfileHotkeys, RefusesABadOrSharedHotkeyAtItsPlace) {
 TEST(ProfileHotkeys, AHotkeyGivenAgainIsReportedWhereverItIsGivenAgain) {
     // The [hotkey] table stands above the contacts in the file, though it is read after them.
     std::string text = berlinWith("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");
-    text.insert(text.find("\n", text.find("phrase = \"Contact Tempelhof Tower on 119.57\"")) + 1,
-                "hotkey = \"ctrl+alt+t\"\n");
-    text.insert(text.find("\n[[contact]]") + 1, "[hotkey]\nwest = \"Alt+Ctrl+T\"\n\n");
+    text = withLinesAfter(text, "phrase = \"Contact Tempelhof Tower on 119.57\"",
+                          "hotkey = \"ctrl+alt+t\"\n");
+    text = withLinesBefore(text, "[[contact]]", "[hotkey]\nwest = \"Alt+Ctrl+T\"\n\n");
     const auto first = placeOf(text, "\"Alt+Ctrl+T\"");
     const auto tegel = placeOf(text, "\"Ctrl+Alt+T\"");
     const auto tempelhof = placeOf(text, "\"ctrl+alt+t\"");
