@@ -396,11 +396,21 @@ public:
             AirportRow row;
             onlyKeys(*t, "[[airport]]", {"icao", "weather_from", "east", "west"});
             if (const auto code = text(need(*t, "[[airport]]", "icao"), "icao")) {
-                if (isIcaoCode(*code))
-                    row.icao = *code;
-                else
-                    error(t->get("icao")->source(),
+                const toml::node* at = t->get("icao");
+                const auto earlier = std::find(codes.begin(), codes.end(), *code);
+                if (!isIcaoCode(*code))
+                    error(at->source(),
                           "'icao' must be four capital letters or digits, not " + *code);
+                else if (earlier != codes.end()) {
+                    // Two rows of one airport would make every reference to it ambiguous.
+                    const TextPlace first =
+                        placeOf(rows[std::size_t(earlier - codes.begin())]->get("icao")->source());
+                    error(at->source(), "the airport " + *code + " is already given at line " +
+                                            std::to_string(first.line) + ", column " +
+                                            std::to_string(first.column) +
+                                            "; each [[airport]] row needs its own");
+                } else
+                    row.icao = *code;
             }
             codes.push_back(row.icao);
             runwaySet(table(need(*t, "[[airport]]", "east"), "east"), "[airport.east]", row.east);
