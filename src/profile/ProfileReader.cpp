@@ -62,15 +62,15 @@ std::string echo(const toml::node& node) {
     return "a date or time";
 }
 
-/// A character a profile may not hold anywhere, as it stands or escaped: one that would change
-/// how a text reads without being seen, or one of the plane the parser's copy lends out.
-bool refusedInProfile(char32_t c) { return isInvisibleCharacter(c) || isPlane15Character(c); }
+/// A character a profile may not hold anywhere, as it stands or escaped, wherever it stands:
+/// one that shows nothing reliable. The plane the parser's copy lends out is private use, so it
+/// is among them.
+bool refusedInProfile(char32_t c) {
+    return isInvisibleCharacter(c);
+}
 
 std::string refusal(char32_t c) {
-    if (isPlane15Character(c))
-        return "a private-use character of plane 15 has no place in a profile";
-    return describeCharacter(c) +
-           " has no place in a profile: it changes how the text reads without being seen";
+    return describeCharacter(c) + " has no place in a profile: " + whyUnseen(c);
 }
 
 /// The parser's message for a text in quotes that runs past its line or the file, said as what
@@ -178,7 +178,8 @@ public:
         std::optional<std::string> fault;
         if (const auto bad = firstUntypableCharacter(s))
             fault = isControlCharacter(*bad) ? "holds a control character"
-                                             : "holds " + describeCharacter(*bad);
+                    : isEmojiJoiner(*bad) ? "holds " + describeCharacter(*bad) + " outside an emoji"
+                                          : "holds " + describeCharacter(*bad);
         else if (codePointCount(s) > limit)
             fault = "is longer than " + std::to_string(limit) + " characters";
         else if (kind == TextKind::Phrase || kind == TextKind::WindWords) {
@@ -495,12 +496,10 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
     }
     // A byte order mark is the parser's to skip, and counts for no column.
     const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-    char32_t refused = 0;
-    if (const auto at = firstCharacterWhere(body, [&](Utf8Char c) {
-            refused = c.codePoint;
-            return refusedInProfile(c.codePoint);
-        })) {
-        result.errors.push_back({at->line, at->column, refusal(refused)});
+    // Comments and keys too: such a character makes the file read otherwise than it looks.
+    if (const auto unseen = firstUnseenCharacter(body)) {
+        const TextPlace at = endPlace(body.substr(0, unseen->offset));
+        result.errors.push_back({at.line, at.column, refusal(unseen->codePoint)});
         return result;
     }
     const std::string copy = tomlCopy(text);
@@ -517,7 +516,8 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
         return result;
     }
     // The same characters written as escapes: the parser decodes them, and a private-use one
-    // would come back from the copy as another letter.
+    // would come back from the copy as another letter. An escaped joiner is judged in the text
+    // it ends up in.
     if (const auto escaped = firstEscapeWhere(text, refusedInProfile)) {
         result.errors.push_back(
             {escaped->place.line, escaped->place.column, refusal(escaped->codePoint)});

@@ -46,26 +46,50 @@ std::size_t codePointCount(std::string_view utf8);
 /// C0, DEL or C1 (U+0080..U+009F).
 bool isControlCharacter(char32_t c);
 
-/// A character that changes how a text reads without being seen: the bidirectional controls,
-/// the zero-width characters, the line and paragraph separators, the byte order mark and every
-/// other format character (general category Cf), and the fillers that show nothing. The
-/// zero-width joiner and the variation selectors are not among them: emoji need them, and
-/// neither moves, hides or adds a letter. The tag characters (U+E0000..U+E007F) are: they would
-/// let a text carry ASCII that no one sees, and only three flags need them.
+/// A character that shows nothing a reader can rely on, wherever it stands: one unassigned in
+/// the panel's Unicode version (`unicodeVersion`), a noncharacter, a private-use character (any
+/// plane), the line and paragraph separators, every format character (general category Cf: the
+/// bidirectional controls, the zero-width characters, the byte order mark, the tags) and every
+/// other default-ignorable one (variation selectors, fillers, the grapheme joiner). Not among
+/// them: the zero-width joiner and the two emoji presentation selectors (`isEmojiJoiner`), which
+/// are judged by their neighbours.
 bool isInvisibleCharacter(char32_t c);
 
-/// A character of plane 15, private use (U+F0000..U+FFFFF): it has no agreed look, and the
-/// profile's parser lends that plane to stand for other characters.
+/// U+200D, U+FE0E or U+FE0F: emoji are made of them, and anywhere else they hide in a text
+/// (`firstUnseenCharacter`). The other joiners and selectors are invisible outright: the texts a
+/// controller sends are German and English, which need none of them.
+bool isEmojiJoiner(char32_t c);
+
+/// A character of plane 15, private use (U+F0000..U+FFFFF): the profile's parser lends that
+/// plane to stand for other characters.
 bool isPlane15Character(char32_t c);
 
-/// Whether a text the panel types may hold `c`: no control character, nothing invisible, no
-/// character of plane 15. The profile refuses every text with another character, and delivery
-/// types none, so what is typed is what the user read.
+/// Whether a text the panel types may hold `c` at all: no control character, nothing invisible.
+/// An emoji joiner passes here; whether it stands where it may is `firstUntypableCharacter`'s.
 bool isTypableCharacter(char32_t c);
 
-/// The first character of well-formed UTF-8 `utf8` that may not be typed; a malformed byte counts
-/// as U+0000.
+/// A character at its byte offset in a text.
+struct PlacedCharacter {
+    std::size_t offset = 0;
+    char32_t codePoint = 0;
+};
+
+/// The first character of well-formed UTF-8 `utf8` that shows nothing reliable where it stands:
+/// an invisible character, a zero-width joiner not between two pictographs (a skin tone or an
+/// emoji presentation selector may follow the first), a presentation selector not after an
+/// emoji. Control characters are not looked at.
+std::optional<PlacedCharacter> firstUnseenCharacter(std::string_view utf8);
+
+/// The first character of well-formed UTF-8 `utf8` that may not be typed: a control character,
+/// or one `firstUnseenCharacter` finds; a malformed byte counts as U+0000.
 std::optional<char32_t> firstUntypableCharacter(std::string_view utf8);
+
+/// Why a character that `firstUnseenCharacter` finds has no place in a text, in words that follow
+/// a colon: "it changes how the text reads without being seen", "it has no agreed look".
+std::string whyUnseen(char32_t c);
+
+/// The Unicode version the character properties come from, such as "14.0.0".
+const char* unicodeVersion();
 
 /// A character named in plain words for a message: "U+202E (right-to-left override)".
 std::string describeCharacter(char32_t c);

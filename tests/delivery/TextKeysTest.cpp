@@ -20,19 +20,21 @@ TEST(TypableCharacters, KeepsEveryVisibleCharacterAndDropsControlsInvisiblesAndB
         // A line break or tab out of a weather report must not press Enter or Tab.
         {"QNH 10\n12\t\r", U"QNH 1012"},
         {std::string("a\0b", 3), U"ab"},
-        {"\x7f\xc2\x85x", U"x"},          // DEL and the C1 control NEL
-        {"a\xc3", U"a"},                  // cut in the middle of a character
-        {"\xc0\xaf\xe0\x80\xaf|", U"|"},  // overlong forms
-        {"\xed\xa0\x80|", U"|"},          // an encoded surrogate
-        {"\xf4\x90\x80\x80|", U"|"},      // beyond Unicode
-        {"\x80\xbf|", U"|"},              // stray continuation bytes
+        {"\x7f\xc2\x85x", U"x"},         // DEL and the C1 control NEL
+        {"a\xc3", U"a"},                 // cut in the middle of a character
+        {"\xc0\xaf\xe0\x80\xaf|", U"|"}, // overlong forms
+        {"\xed\xa0\x80|", U"|"},         // an encoded surrogate
+        {"\xf4\x90\x80\x80|", U"|"},     // beyond Unicode
+        {"\x80\xbf|", U"|"},             // stray continuation bytes
         // What would make the line read otherwise than it looks is never typed...
         {"RWY 26\u202E\u2066L\u2069", U"RWY 26L"},
         {"a\u200Bb\u2028c\u2029d\uFEFFe\u061Cf\u00ADg\U000E0041h", U"abcdefgh"},
         {"\u200E\u200F\u202A\u202D\u2060|", U"|"},
         {"\U000F00FC|", U"|"}, // nor a character of the plane the profile's parser lends out
-        // ...but the joiner and the variation selectors that emoji are made of are.
-        {"\U0001F469\u200D\u2708\uFE0F \u2764\U000E0100", U"\U0001F469\u200D\u2708\uFE0F \u2764\U000E0100"},
+        // ...but the joiner and the presentation selectors that emoji are made of are; the
+        // other variation selectors and unassigned characters are not.
+        {"\U0001F469\u200D\u2708\uFE0F \u2764\U000E0100\u180B\u0378",
+         U"\U0001F469\u200D\u2708\uFE0F \u2764"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

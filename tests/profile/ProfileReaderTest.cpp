@@ -265,17 +265,22 @@ TEST(ProfileReader, RefusesABrokenRuleWithItsPlace) {
         {"beyond ASCII in a bare value", edited("timeout = 5", "timeout = 5'ü"), 6, 12, ""},
         {"beyond ASCII in a key", edited("timeout = 5", "\"zeitüberschreitung\" = 5"), 6, 1,
          "unknown key 'zeitüberschreitung' in [metar]"},
+        {"joiner outside an emoji", edited("\"TWR\"", "\"T\u200DR\""), 3, 26,
+         "U+200D (zero-width joiner) has no place in a profile: outside an emoji it changes how "
+         "the text reads without being seen"},
+        {"joiner escaped outside an emoji", edited("\"TWR\"", "\"T\\u200DR\""), 3, 24,
+         "'caption' holds U+200D (zero-width joiner) outside an emoji"},
         {"plane 15", edited("\"TWR\"", "\"T\xf3\xb0\x80\x80\""), 3, 26,
-         "a private-use character of plane 15 has no place in a profile"},
+         "U+F0000 (private use) has no place in a profile: it has no agreed look"},
         // Escaped, the same character is refused alike, at its escape: the parser would
         // decode it, and the copy turn it back into "ü".
         {"plane 15 escaped", edited("\"TWR\"", "\"T\\U000F00FC\""), 3, 26,
-         "a private-use character of plane 15 has no place in a profile"},
+         "U+F00FC (private use) has no place in a profile: it has no agreed look"},
         {"plane 15 escaped in a multi-line text",
          edited("phrase = \"g\"", "phrase = \"\"\"g\n\\\"\\U000F00DF\"\"\""), 4, 3,
-         "a private-use character of plane 15 has no place in a profile"},
+         "U+F00DF (private use) has no place in a profile: it has no agreed look"},
         {"plane 15 escaped in a key", edited("timeout = 5", "\"\\U000F00FC\" = 5"), 6, 2,
-         "a private-use character of plane 15 has no place in a profile"},
+         "U+F00FC (private use) has no place in a profile: it has no agreed look"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,6 +304,7 @@ TEST(ProfileReader, RefusesWhatChangesATextUnseenWrittenOrEscaped) {
         const char* literal;
         const char* escaped;
         const char* name;
+        const char* why = "it changes how the text reads without being seen";
     } cases[] = {
         {0x202E, "\u202E", "\\u202E", "U+202E (right-to-left override)"},
         {0x202A, "\u202A", "\\u202a", "U+202A (left-to-right embedding)"},
@@ -316,8 +322,18 @@ TEST(ProfileReader, RefusesWhatChangesATextUnseenWrittenOrEscaped) {
         {0x3164, "\u3164", "\\u3164", "U+3164 (Hangul filler)"},
         {0xE0041, "\U000E0041", "\\U000E0041", "U+E0041 (tag character)"},
         {0xE007F, "\U000E007F", "\\U000E007F", "U+E007F (tag character)"},
+        {0x180B, "\u180B", "\\u180B", "U+180B (Mongolian free variation selector)"},
+        {0xFE00, "\uFE00", "\\uFE00", "U+FE00 (variation selector)"},
+        {0xE0100, "\U000E0100", "\\U000E0100", "U+E0100 (variation selector)"},
+        {0x0378, "\u0378", "\\u0378", "U+0378 (unassigned)",
+         "it is no character of Unicode 14.0.0, so no one can tell how it shows"},
+        {0xFFF0, "\uFFF0", "\\uFFF0", "U+FFF0 (unassigned)",
+         "it is no character of Unicode 14.0.0, so no one can tell how it shows"},
+        {0xFDD0, "\uFDD0", "\\uFDD0", "U+FDD0 (noncharacter)", "it has no agreed look"},
+        {0xFFFE, "\uFFFE", "\\uFFFE", "U+FFFE (noncharacter)", "it has no agreed look"},
+        {0xE000, "\uE000", "\\uE000", "U+E000 (private use)", "it has no agreed look"},
+        {0x10FFFD, "\U0010FFFD", "\\U0010FFFD", "U+10FFFD (private use)", "it has no agreed look"},
     };
-    const std::string why = " has no place in a profile: it changes how the text reads without being seen";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(isTypableCharacter(c.c));
@@ -336,7 +352,9 @@ TEST(ProfileReader, RefusesWhatChangesATextUnseenWrittenOrEscaped) {
             const ProfileReadResult r = readProfile(p.text);
             EXPECT_FALSE(r.profile);
             ASSERT_EQ(r.errors.size(), 1u);
-            EXPECT_EQ(r.errors[0], (ProfileError{p.line, p.column, c.name + why}));
+            EXPECT_EQ(r.errors[0],
+                      (ProfileError{p.line, p.column,
+                                    std::string(c.name) + " has no place in a profile: " + c.why}));
         }
     }
     // In a literal text an escape is only a backslash and letters, which are typed as they stand.
@@ -387,10 +405,11 @@ TEST(ProfileReader, AcceptsTheEdgesOfEachRange) {
         "# Grüße aus Wien\n" + kFixture,
         "\xEF\xBB\xBF" + kFixture,
         // The joiner and the variation selectors that emoji are made of.
-        edited("\"Servus\"", "\"Servus \U0001F469\u200D\u2708\uFE0F \u2764\xEF\xB8\x8F \\u200D\\uFE0E\""),
+        edited("\"Servus\"", "\"Servus \U0001F469\u200D\u2708\uFE0F \u2764\xEF\xB8\x8F "
+                             "\\U0001F469\\u200D\\u2708\\uFE0F 1\\uFE0F\\u20E3\""),
         // A later row may lend to an earlier one.
-        edited("weather_from = \"LOWW\"\n", "").replace(kFixture.find("icao = \"LOWW\"\n") + 14, 0,
-                                                       "weather_from = \"LOWL\"\n"),
+        edited("weather_from = \"LOWW\"\n", "")
+            .replace(kFixture.find("icao = \"LOWW\"\n") + 14, 0, "weather_from = \"LOWL\"\n"),
     };
     for (const std::string& text : cases) {
         const ProfileReadResult r = readProfile(text);
