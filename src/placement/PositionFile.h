@@ -15,6 +15,15 @@
 /// that is not a regular file, gives nothing; at most kPositionFileReadLimit bytes are read.
 SavedPosition readPositionFile(const std::string& path);
 
+/// As readPositionFile, but only where a plain file stands at `path` itself: a link is not
+/// followed, and nothing else (a pipe, a device) is opened at all.
+SavedPosition readPlainPositionFile(const std::string& path);
+
+/// Removes the new files that saves of the file at `path` left beside it when they were cut off
+/// (the program killed in the middle), those of the user's own that no save under way holds.
+/// Where the file system allows, a save leaves none to begin with.
+void removeLeftoverSaves(const std::string& path);
+
 /// How a save went: whether the file was written, and if not, why, in words for the user that
 /// complete "the panel's place was not saved: ..." ("the disk is full", "the folder cannot be
 /// written", "the file belongs to another user").

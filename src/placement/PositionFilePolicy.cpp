@@ -139,8 +139,10 @@ SaveResult writePositionFile(const std::string& path, float top, float left) {
                        });
 }
 
-PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir,
-                                      bool installed) {
+namespace {
+
+PositionFileChoice choose(const std::string& programDir, const std::string& configDir,
+                          bool installed) {
     PositionFileChoice choice;
     choice.besidePath = joinPath(programDir, kPositionFileName);
     if (configDir.empty()) {
@@ -165,10 +167,23 @@ PositionFileChoice choosePositionFile(const std::string& programDir, const std::
 
     makeFolders(configDir);
     choice.path = joinPath(configDir, kPositionFileName);
-    if (lookAt(choice.path).kind == EntryKind::none) {
-        const SavedPosition old = readPositionFile(choice.besidePath);
+    // A place left beside the program is carried over once, but only from a folder the panel
+    // would save in, and only a plain file standing there: in a folder others can change, the
+    // file may be anything by the time it is opened.
+    if (lookAt(choice.path).kind == EntryKind::none && !sharedFolderOfProgram(programDir)) {
+        const SavedPosition old = readPlainPositionFile(choice.besidePath);
         if (old.top && old.left)
             writePositionFile(choice.path, *old.top, *old.left);
     }
+    return choice;
+}
+
+} // namespace
+
+PositionFileChoice choosePositionFile(const std::string& programDir, const std::string& configDir,
+                                      bool installed) {
+    PositionFileChoice choice = choose(programDir, configDir, installed);
+    // What a save cut off at the last run left beside the file is of no use to anyone.
+    removeLeftoverSaves(choice.path);
     return choice;
 }

@@ -13,6 +13,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -617,6 +620,145 @@ TEST_F(PositionFileTest, SavingNeverReplacesWhatIsNotTheUsersOwnFile) {
 #endif
     if (!left.empty())
         GTEST_SKIP() << "the other rows ran; left out here:" << left;
+}
+
+#ifndef _WIN32
+/// Watches a path for being opened, by anyone: the kernel reports each open as it happens.
+class OpenWatch {
+  public:
+    /// `path` itself, or what a link there leads to.
+    explicit OpenWatch(const std::string& path, bool followLink = true)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(m_fd >= 0 ? ::inotify_add_watch(m_fd, path.c_str(),
+                                                  IN_OPEN | (followLink ? 0 : IN_DONT_FOLLOW))
+                            : -1) {}
+    ~OpenWatch() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_watch >= 0; }
+    /// Whether the path was opened since the watch began; the events are queued by the open
+    /// call itself, so nothing needs waiting for.
+    bool opened() const {
+        alignas(inotify_event) char buf[4096];
+        return ::read(m_fd, buf, sizeof buf) > 0;
+    }
+
+  private:
+    int m_fd;
+    int m_watch;
+};
+
+// Carried over from the program's folder only what stands there as a plain file, in a folder no
+// one else can change: a link is not followed, and a pipe or device is never opened.
+TEST_F(PositionFileTest, TheFirstCopyTakesOnlyAPlainFileFromAFolderOfTheUsersOwn) {
+    const std::string config = at("config");
+    const std::string fifo = at("elsewhere/fifo");
+    const std::string placed = at("elsewhere/place.txt");
+    ASSERT_TRUE(writeAll(placed, " 1500 \r\n 3000 \r\n"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        std::function<bool(const std::string&)> make; // what stands at the old file's place
+    } cases[] = {
+        {"a plain file in a folder everyone can write", 0777,
+         [&](const std::string& p) { return writeAll(p, " 1500 \r\n 3000 \r\n"); }},
+        {"a link to a pipe in a folder everyone can write", 0777,
+         [&](const std::string& p) { return ::symlink(fifo.c_str(), p.c_str()) == 0; }},
+        {"a link to a plain file", 0755,
+         [&](const std::string& p) { return ::symlink(placed.c_str(), p.c_str()) == 0; }},
+        {"a link to a pipe", 0755,
+         [&](const std::string& p) { return ::symlink(fifo.c_str(), p.c_str()) == 0; }},
+        {"a pipe", 0755, [&](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = at("program");
+        ASSERT_TRUE(makeFolder(program));
+        ASSERT_EQ(::chmod(program.c_str(), c.folderMode), 0);
+        ASSERT_TRUE(c.make(program + "/pult-coor.txt"));
+        const OpenWatch watchFifo(fifo), watchPlaced(placed);
+        const OpenWatch watchOld(program + "/pult-coor.txt", false);
+        ASSERT_TRUE(watchFifo.watching() && watchPlaced.watching() && watchOld.watching());
+
+        const PositionFileChoice chosen = choosePositionFile(program, config, true);
+        EXPECT_EQ(chosen.path, config + "/pult-coor.txt");
+        EXPECT_EQ(kindAt(chosen.path), "none");
+        EXPECT_FALSE(watchFifo.opened());
+        EXPECT_FALSE(watchPlaced.opened());
+        EXPECT_FALSE(watchOld.opened());
+        removeAll(program);
+        removeAll(config);
+    }
+}
+
+// The program killed in the middle of a save: after the new content is written, just before
+// the rename.
+TEST_F(PositionFileTest, ASaveKilledHalfwayLeavesNothingBehind) {
+    ASSERT_TRUE(writeAll(file, " 1500 \r\n 3000 \r\n"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int asked = 0;
+        replaceFile(file, " 4500 \r\n 6000 \r\n", [&](const std::string&) {
+            if (++asked == 2)
+                ::raise(SIGKILL);
+            return std::optional<std::string>();
+        });
+        ::_exit(3); // not killed: the check was not asked twice
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(readAll(file), " 1500 \r\n 3000 \r\n");
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"pult-coor.txt"});
+}
+#endif
+
+// Where a save could not help leaving its new file (a file system without unnamed files, or
+// Windows), the next start removes it, but none that a save under way still holds.
+TEST_F(PositionFileTest, TheStartRemovesWhatACutOffSaveLeftBehind) {
+    const std::string program = at("program");
+    const std::string config = at("config");
+    ASSERT_TRUE(writeAll(program + "/pult-coor.txt", " 1500 \r\n 3000 \r\n"));
+    const std::vector<std::string> kept = {
+        "other.txt.123.new",     "pult-coor.txt",         "pult-coor.txt.12a.new",
+        "pult-coor.txt.200.new", "pult-coor.txt.300.old", "pult-coor.txt.new",
+    };
+    for (const std::string& name : kept) {
+        if (name != "pult-coor.txt") {
+            ASSERT_TRUE(writeAll(program + "/" + name, "x"));
+        }
+    }
+    ASSERT_TRUE(writeAll(program + "/pult-coor.txt.100.new", " 4500 \r\n"));
+    ASSERT_TRUE(writeAll(program + "/pult-coor.txt.4294967295.new", ""));
+    // The one of a save under way, held as a save holds it.
+    const std::string held = program + "/pult-coor.txt.200.new";
+#ifdef _WIN32
+    const HANDLE h = ::CreateFileW(native(held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+#else
+    const int h = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(::flock(h, LOCK_EX), 0);
+#endif
+    const PositionFileChoice chosen = choosePositionFile(program, config);
+    EXPECT_EQ(chosen.path, program + "/pult-coor.txt");
+    EXPECT_EQ(entriesOf(program), kept);
+#ifdef _WIN32
+    ::CloseHandle(h);
+#else
+    ::close(h);
+#endif
+    // Once the save has ended, its file is a leftover too; and one beside the file in the
+    // configuration folder goes alike.
+    ASSERT_TRUE(writeAll(config + "/pult-coor.txt.7.new", "x"));
+    choosePositionFile(program, config);
+    EXPECT_EQ(kindAt(held), "none");
+    choosePositionFile(program, config, true);
+    EXPECT_EQ(entriesOf(config), std::vector<std::string>{"pult-coor.txt"});
 }
 
 #ifdef _WIN32
