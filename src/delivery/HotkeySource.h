@@ -23,8 +23,12 @@ public:
     /// Registers `hotkeys` in place of those registered before. From then on `pressed` is
     /// called with a hotkey's index once per press (a key held down and repeating is one
     /// press). Returns the indices of those the window system refused, because another
-    /// program holds them already.
+    /// program holds them already or the keyboard has no key for them (`hasKeysFor`).
     virtual std::vector<std::size_t> registerHotkeys(const std::vector<Hotkey>& hotkeys) = 0;
+
+    /// Whether this keyboard has the keys `hotkey` needs, its modifiers included: a hotkey
+    /// refused for want of one is held by no other program.
+    virtual bool hasKeysFor(const Hotkey& hotkey) { return (void)hotkey, true; }
 
     /// Gives every hotkey back to the window system.
     virtual void releaseHotkeys() = 0;

@@ -102,6 +102,13 @@ public:
         return refused;
     }
 
+    bool hasKeysFor(const Hotkey& h) override {
+        if (!m_dpy || !h.key || !XKeysymToKeycode(m_dpy, h.key->x11Keysym))
+            return false;
+        return (!(h.modifiers & kAlt) || modifierBitsOf(m_dpy, {XK_Alt_L, XK_Alt_R, XK_Meta_L})) &&
+               (!(h.modifiers & kSuper) || modifierBitsOf(m_dpy, {XK_Super_L, XK_Super_R}));
+    }
+
     void releaseHotkeys() override {
         ungrabAll();
         m_down.clear();

@@ -47,7 +47,7 @@ void PanelCore::registerHotkeys() {
         keys.push_back(b.hotkey);
     if (m_calibrationKeyTaken)
         keys.push_back(kCalibrationReturn);
-    std::vector<std::string> newlyTaken;
+    std::vector<std::string> newlyTaken, newlyMissing;
     for (std::size_t i : m_hotkeySource->registerHotkeys(keys)) {
         if (i >= m_bindings.size())
             continue; // Return held by another program: the calibration takes it on the panel
@@ -55,14 +55,28 @@ void PanelCore::registerHotkeys() {
         if (std::find(m_reportedTaken.begin(), m_reportedTaken.end(), h) != m_reportedTaken.end())
             continue;
         m_reportedTaken.push_back(h);
-        newlyTaken.push_back(h.text());
-        std::fprintf(stderr, "pult: the hotkey %s is held by another program; it does nothing\n",
+        const bool missing = !m_hotkeySource->hasKeysFor(h);
+        (missing ? newlyMissing : newlyTaken).push_back(h.text());
+        std::fprintf(stderr,
+                     missing ? "pult: the hotkey %s has no key on this keyboard; it does nothing\n"
+                             : "pult: the hotkey %s is held by another program; it does nothing\n",
                      h.text().c_str());
     }
-    if (!newlyTaken.empty())
-        say((newlyTaken.size() == 1 ? "The hotkey " : "The hotkeys ") + joined(newlyTaken) +
-                    (newlyTaken.size() == 1 ? " is" : " are") +
-                    " held by another program and do nothing here; the other hotkeys work.");
+    // "The hotkey X has no key on this keyboard and does nothing here; the hotkeys Y and Z are
+    // held by another program and do nothing here; the other hotkeys work."
+    std::string said;
+    const auto add = [&](const std::vector<std::string>& names, const char* one, const char* many) {
+        if (names.empty())
+            return;
+        const bool single = names.size() == 1;
+        said += std::string(said.empty() ? "The hotkey" : "; the hotkey") + (single ? " " : "s ") +
+                joined(names) + (single ? one : many) +
+                (single ? " and does nothing here" : " and do nothing here");
+    };
+    add(newlyMissing, " has no key on this keyboard", " have no key on this keyboard");
+    add(newlyTaken, " is held by another program", " are held by another program");
+    if (!said.empty())
+        say(said + "; the other hotkeys work.");
 }
 
 void PanelCore::hotkeyPressed(std::size_t index) {

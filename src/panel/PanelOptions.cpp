@@ -208,6 +208,7 @@ std::variant<StartPlan, int> readStartOptions(const std::vector<std::string>& ar
         printErrors(context, checked.errors);
         if (!checked.profile)
             return kBadInputExit;
+        printErrors(context, checked.warnings); // said, but the profile is good
         return printed(context, *r.checkProfile + ": ok\n");
     }
 

@@ -94,5 +94,7 @@ ProfileFileResult readProfileFile(const std::string& path, const UrlCheck& check
     result.profile = std::move(read.profile);
     for (const ProfileError& e : read.errors)
         result.errors.push_back(formatProfileError(path, e));
+    for (const ProfileError& w : read.warnings)
+        result.warnings.push_back(formatProfileWarning(path, w));
     return result;
 }

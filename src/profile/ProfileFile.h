@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxProfileBytes = 1024 * 1024;
 struct ProfileFileResult {
     std::optional<Profile> profile;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings; ///< "FILE:LINE:COLUMN: warning: ...", with a profile
 };
 
 /// Reads and checks the profile file at `path` (UTF-8). Only a regular file of at most

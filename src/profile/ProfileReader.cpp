@@ -111,6 +111,7 @@ public:
     explicit Reader(const UrlCheck& checkUrl) : m_checkUrl(checkUrl) {}
 
     std::vector<ProfileError> errors;
+    std::vector<ProfileError> warnings;
 
     void error(const toml::source_region& at, std::string message) {
         error(placeOf(at), std::move(message));
@@ -274,6 +275,16 @@ public:
         const Hotkey h = std::get<Hotkey>(parsed);
         m_hotkeys.emplace_back(h, placeOf(node->source()));
         out = h;
+        // X11 keyboard maps give Ctrl+Alt (and no Shift) on F1 to F12 to the console switch,
+        // which never lets the keys reach a program. Only said: the profile may serve Windows.
+        bool consoleKey = false;
+        for (int n = 1; n <= 12; ++n)
+            consoleKey = consoleKey || h.key->name == "F" + std::to_string(n);
+        if (consoleKey && (h.modifiers & (kCtrl | kAlt | kShift)) == (kCtrl | kAlt))
+            warnings.push_back({placeOf(node->source()).line, placeOf(node->source()).column,
+                                "'" + std::string(key) + "' " + h.text() +
+                                    " never reaches the panel on Linux, where it switches to "
+                                    "another console; it works on Windows"});
     }
 
     /// Each hotkey that an earlier line of the file gave already, reported where it is given
@@ -528,6 +539,11 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
     Profile profile = reader.profile(parsed.table());
     if (reader.errors.empty()) {
         result.profile = std::move(profile);
+        result.warnings = std::move(reader.warnings);
+        std::stable_sort(result.warnings.begin(), result.warnings.end(),
+                         [](const auto& a, const auto& b) {
+                             return std::pair(a.line, a.column) < std::pair(b.line, b.column);
+                         });
     } else {
         result.errors = std::move(reader.errors);
         std::stable_sort(result.errors.begin(), result.errors.end(), [](const auto& a, const auto& b) {
@@ -540,4 +556,8 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl) {
 std::string formatProfileError(std::string_view file, const ProfileError& error) {
     return std::string(file) + ':' + std::to_string(error.line) + ':' +
            std::to_string(error.column) + ": " + error.message;
+}
+
+std::string formatProfileWarning(std::string_view file, const ProfileError& warning) {
+    return formatProfileError(file, {warning.line, warning.column, "warning: " + warning.message});
 }

@@ -17,10 +17,12 @@ struct ProfileError {
     bool operator==(const ProfileError&) const = default;
 };
 
-/// A profile, or every error found in the text; never both.
+/// A profile, or every error found in the text; never both. Warnings come with a profile: what
+/// is allowed but will not work everywhere.
 struct ProfileReadResult {
     std::optional<Profile> profile;
     std::vector<ProfileError> errors;
+    std::vector<ProfileError> warnings;
 };
 
 /// Limits a profile's texts keep to.
@@ -41,3 +43,6 @@ ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl = 
 
 /// "FILE:LINE:COLUMN: message", as compilers write it, so editors can jump to the place.
 std::string formatProfileError(std::string_view file, const ProfileError& error);
+
+/// "FILE:LINE:COLUMN: warning: message".
+std::string formatProfileWarning(std::string_view file, const ProfileError& warning);

@@ -73,6 +73,7 @@ public:
             m_notifier.get(), [this] { m_grabs->dispatch(); }, Qt::QueuedConnection);
         return refused;
     }
+    bool hasKeysFor(const Hotkey& h) override { return m_grabs->hasKeysFor(h); }
     void releaseHotkeys() override { m_grabs->releaseHotkeys(); }
     bool held(const Hotkey& h) override {
         const bool down = m_grabs->held(h);

@@ -66,6 +66,17 @@ TEST_F(ProfileOptions, CheckProfileSaysOkOrPrintsEveryErrorWithItsPlace) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, (good + ": ok\n").toUtf8());
 
+    // A warning is said at its place, and the profile is still good.
+    QByteArray console = builtin();
+    console.insert(console.indexOf("\n[[contact]]") + 1, "[hotkey]\ntest = \"Ctrl+Alt+F2\"\n\n");
+    const QString warned = file(QStringLiteral("warned.toml"), console);
+    r = run({QStringLiteral("--check-profile"), warned});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, (warned + ": ok\n").toUtf8());
+    EXPECT_TRUE(r.err.startsWith((warned + ":").toUtf8()) &&
+                r.err.contains(": warning: 'test' Ctrl+Alt+F2 never reaches the panel on Linux"))
+        << r.err.toStdString();
+
     QByteArray broken = builtin();
     broken.replace("repeat = 10 ", "repeat = 12 ");
     broken.replace("icao = \"EDDI\"", "icao = \"Tempelhof\"");

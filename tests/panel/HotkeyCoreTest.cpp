@@ -161,6 +161,17 @@ TEST(HotkeyCoreRefused, HotkeysAnotherProgramHoldsAreNamedOnceAndTheOthersWork) 
     EXPECT_EQ(h.core->message().find("another program"), std::string::npos) << h.core->message();
 }
 
+TEST(HotkeyCoreRefused, AHotkeyWithoutAKeyOnThisKeyboardIsSaidToHaveNone) {
+    CoreHarness h(withHotkeys(), {}, {}, {}, [](RecordingHotkeys& k) {
+        k.noKey = {"Ctrl+Alt+T"};
+        k.refuse = {"Super+0"};
+    });
+    EXPECT_EQ(h.core->message(),
+              "The hotkey Ctrl+Alt+T has no key on this keyboard and does nothing here; the "
+              "hotkey Super+0 is held by another program and does nothing here; the other "
+              "hotkeys work.");
+}
+
 TEST(HotkeyCoreUnavailable, ADesktopWithoutHotkeysSaysSoWhenTheProfileAsks) {
     CoreHarness h(withHotkeys(), {}, {}, {},
                   [](RecordingHotkeys& k) { k.notHere = "Hotkeys work only on X11 or Windows."; });

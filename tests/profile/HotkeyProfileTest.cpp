@@ -135,6 +135,39 @@ TEST(ProfileHotkeys, RefusesABadOrSharedHotkeyAtItsPlace) {
     }
 }
 
+// Ctrl+Alt on F1 to F12 switches consoles on Linux: said where it is written, and the profile
+// still taken, for Windows.
+TEST(ProfileHotkeys, ConsoleSwitchKeysAreAWarningNotARefusal) {
+    const struct {
+        const char* hotkey;
+        bool warned;
+    } cases[] = {
+        {"Ctrl+Alt+F1", true},   {"alt+ctrl+f12", true},       {"Ctrl+Alt+Super+F5", true},
+        {"Ctrl+Alt+F13", false}, {"Ctrl+Alt+Shift+F1", false}, {"Ctrl+F1", false},
+        {"Alt+F4", false},       {"Ctrl+Alt+T", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hotkey);
+        const std::string written = std::string("\"") + c.hotkey + "\"";
+        const std::string profile =
+            withLinesBefore(std::string(builtinProfileText()), "[[contact]]",
+                            "[hotkey]\ntest = " + written + "\n\n");
+        const ProfileReadResult r = readProfile(profile);
+        ASSERT_TRUE(r.profile) << r.errors.front().message;
+        ASSERT_EQ(r.warnings.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            const auto [line, column] = placeOf(profile, written);
+            EXPECT_EQ(r.warnings[0].line, line);
+            EXPECT_EQ(r.warnings[0].column, column);
+            EXPECT_EQ(formatProfileWarning("p.toml", r.warnings[0]),
+                      "p.toml:" + std::to_string(line) + ":" + std::to_string(column) +
+                          ": warning: 'test' " + r.profile->testHotkey->text() +
+                          " never reaches the panel on Linux, where it switches to another "
+                          "console; it works on Windows");
+        }
+    }
+}
+
 TEST(ProfileHotkeys, AHotkeyGivenAgainIsReportedWhereverItIsGivenAgain) {
     // The [hotkey] table stands above the contacts in the file, though it is read after them.
     std::string text = berlinWith("phrase = \"Contact Tegel Tower on 124.52\"", "hotkey = \"Ctrl+Alt+T\"\n");

@@ -280,6 +280,7 @@ public:
     std::vector<std::vector<Hotkey>> registrations; ///< each registerHotkeys() call's list
     int releases = 0;
     std::set<std::string> refuse;           ///< hotkeys (as written) another program holds
+    std::set<std::string> noKey;            ///< hotkeys (as written) this keyboard has no key for
     std::optional<std::string> notHere;     ///< what unavailable() says
     ManualClock::time_point heldUntil{};    ///< the user lets go of every key then
     int heldQueries = 0;
@@ -289,10 +290,11 @@ public:
         registrations.push_back(keys);
         std::vector<std::size_t> refused;
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (refuse.contains(keys[i].text()))
+            if (refuse.contains(keys[i].text()) || noKey.contains(keys[i].text()))
                 refused.push_back(i);
         return refused;
     }
+    bool hasKeysFor(const Hotkey& h) override { return !noKey.contains(h.text()); }
     void releaseHotkeys() override { ++releases; }
     bool held(const Hotkey&) override {
         ++heldQueries;
@@ -304,7 +306,7 @@ public:
             return false;
         const auto& keys = registrations.back();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i].text() == text && !refuse.contains(text)) {
+            if (keys[i].text() == text && !refuse.contains(text) && !noKey.contains(text)) {
                 pressed(i);
                 return true;
             }
