@@ -28,7 +28,7 @@ public:
 
     /// Whether this keyboard has the keys `hotkey` needs, its modifiers included: a hotkey
     /// refused for want of one is held by no other program.
-    virtual bool hasKeysFor(const Hotkey& hotkey) { return (void)hotkey, true; }
+    virtual bool hasKeysFor(const Hotkey&) { return true; }
 
     /// Gives every hotkey back to the window system.
     virtual void releaseHotkeys() = 0;

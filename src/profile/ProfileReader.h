@@ -35,9 +35,11 @@ using UrlCheck = std::function<std::optional<std::string>(const std::string& url
 
 /// Reads a profile from the text of a TOML file and checks every rule: no unknown keys, every
 /// required key present, texts without control characters and of at most kMaxTextChars
-/// characters, phrases and wind words with only the known placeholders ({wind} not in the wind
-/// words themselves), numbers in their ranges, airport codes of four capital letters or digits,
-/// and airport references that name a row of the profile.
+/// characters, nothing anywhere that shows nothing reliable (`firstUnseenCharacter`), phrases
+/// and wind words with only the known placeholders ({wind} not in the wind words themselves),
+/// numbers in their ranges, airport codes of four capital letters or digits and each in one row,
+/// and airport references that name a row of the profile. A hotkey that the console switch of
+/// Linux takes (Ctrl+Alt+F1 to F12) is a warning.
 /// The METAR address must hold {icao}, and pass `checkUrl` when one is given.
 ProfileReadResult readProfile(std::string_view text, const UrlCheck& checkUrl = {});
 
