@@ -15,11 +15,22 @@ struct FetchFailure {
         NoReport,       ///< a body came, but it held no report
         OtherStation,   ///< the report is for another station than the one asked for
         UntrustedCertificate, ///< the service's TLS certificate did not verify; nothing was sent
+        NameNotFound,         ///< the service's host name did not resolve
+        ProxyNameNotFound,    ///< the proxy's host name did not resolve
+        ConnectionRefused,    ///< nothing listens at the service's port
+        ProxyStatus,          ///< the proxy answered CONNECT with `detail`, not 2xx
+        SecureChannelFailed,  ///< no TLS session came about (the service speaks plain HTTP, say)
+        RedirectRefused,      ///< a redirect to `scheme`, or from https down to http, not followed
+        TooManyRedirects,     ///< more redirects than the transfer follows; `detail` is the cap
+        NoAnswer,             ///< the service closed the connection before any answer
+        NotHttp,              ///< what the service sent is no HTTP answer
     };
     Kind kind = Kind::NetworkError;
     int detail = 0;
+    std::string scheme{}; ///< of a refused redirect's target, "file"
     bool operator==(const FetchFailure&) const = default;
 };
 
-/// A short English text for the user, e.g. "timed out after 10 s", "HTTP 500".
+/// A short English text for the user, e.g. "timed out after 10 s", "HTTP 500", "the service
+/// refused the connection".
 std::string describe(const FetchFailure& failure);
