@@ -389,7 +389,8 @@ class WinHttpMetarSource::Worker {
                 (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
                 // An address the checks let through and WinHTTP does not: nothing was sent.
                 return redirects == 0 ? failed({Kind::RefusedAddress})
-                                      : failed({Kind::HttpStatus, int(guard.status())});
+                                      : failed({Kind::RedirectRefused, int(guard.status()),
+                                                urlScheme(url)});
             const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
             std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
             target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -421,14 +422,15 @@ class WinHttpMetarSource::Worker {
             }
             if (result)
                 return std::move(*result);
-            // A redirect refused or one too many ends on its 3xx, as a status the user can look
-            // up.
+            // A redirect refused or one too many ends on its 3xx.
             const DWORD status = DWORD(guard.status());
-            if (!location || redirects == kMaxMetarRedirects)
+            if (!location)
                 return failed({Kind::HttpStatus, int(status)});
+            if (redirects == kMaxMetarRedirects)
+                return failed({Kind::TooManyRedirects, kMaxMetarRedirects});
             std::string next = resolveLocation(url, utf8(*location));
             if (!isFetchableUrl(next) || (secure && urlScheme(next) != "https"))
-                return failed({Kind::HttpStatus, int(status)});
+                return failed({Kind::RedirectRefused, int(status), urlScheme(next)});
             url = std::move(next);
         }
     }
@@ -485,6 +487,10 @@ class WinHttpMetarSource::Worker {
             return failed(*guard.abandoned());
         if (isRedirect(status) && header(request, WINHTTP_QUERY_LOCATION))
             return std::nullopt;
+        // Only a proxy asks for its password, whether it stands in the service's place or
+        // was asked to CONNECT.
+        if (status == 407)
+            return failed({Kind::ProxyStatus, 407});
         // An error page is no report; its status is all the panel shows.
         if (!isSuccessStatus(status))
             return failed({Kind::HttpStatus, int(status)});
@@ -573,7 +579,20 @@ class WinHttpMetarSource::Worker {
         if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW)
             return failed({Kind::TooLarge});
         // After a good status line, a failed read is the body breaking off.
-        return failed({answered ? Kind::CutShort : Kind::NetworkError});
+        if (answered)
+            return failed({Kind::CutShort});
+        switch (error) {
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return failed({Kind::NameNotFound});
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return failed({Kind::ConnectionRefused});
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+            return failed({Kind::SecureChannelFailed});
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return failed({Kind::NotHttp});
+        default:
+            return failed({Kind::NetworkError});
+        }
     }
 
     /// A header of the response, whole; nothing when it has none.
