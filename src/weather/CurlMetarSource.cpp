@@ -37,8 +37,9 @@ struct Transfer {
         line.remove_prefix(kName.size());
         const std::size_t first = line.find_first_not_of(" \t");
         const std::size_t last = line.find_last_not_of(" \t\r\n");
-        location = first == std::string_view::npos ? std::string()
-                                                   : std::string(line.substr(first, last - first + 1));
+        location = first == std::string_view::npos
+                       ? std::string()
+                       : std::string(line.substr(first, last - first + 1));
     }
 
     // libcurl fails the transfer once a callback returns less than it was given.

@@ -6,14 +6,14 @@
 /// Why an airport's round brought no weather: a small value the panel can show the user.
 struct FetchFailure {
     enum class Kind {
-        TimedOut,       ///< the transfer ran past its deadline; `detail` is the deadline in s
-        HttpStatus,     ///< the service answered with a status other than 2xx; `detail` is it
-        NetworkError,   ///< refused, unreachable, closed, a TLS or protocol error
-        TooLarge,       ///< the body, or the headers, ran past their size cap
-        CutShort,       ///< the connection ended before the announced body was complete
-        RefusedAddress, ///< the address is no http or https address; nothing was sent
-        NoReport,       ///< a body came, but it held no report
-        OtherStation,   ///< the report is for another station than the one asked for
+        TimedOut,             ///< the transfer ran past its deadline; `detail` is the deadline in s
+        HttpStatus,           ///< the service answered with a status other than 2xx; `detail` is it
+        NetworkError,         ///< refused, unreachable, closed, a TLS or protocol error
+        TooLarge,             ///< the body, or the headers, ran past their size cap
+        CutShort,             ///< the connection ended before the announced body was complete
+        RefusedAddress,       ///< the address is no http or https address; nothing was sent
+        NoReport,             ///< a body came, but it held no report
+        OtherStation,         ///< the report is for another station than the one asked for
         UntrustedCertificate, ///< the service's TLS certificate did not verify; nothing was sent
         NameNotFound,         ///< the service's host name did not resolve
         ProxyNameNotFound,    ///< the proxy's host name did not resolve

@@ -388,9 +388,9 @@ class WinHttpMetarSource::Worker {
             if (!WinHttpCrackUrl(address.c_str(), DWORD(address.size()), 0, &parts) ||
                 (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
                 // An address the checks let through and WinHTTP does not: nothing was sent.
-                return redirects == 0 ? failed({Kind::RefusedAddress})
-                                      : failed({Kind::RedirectRefused, int(guard.status()),
-                                                urlScheme(url)});
+                return redirects == 0
+                           ? failed({Kind::RefusedAddress})
+                           : failed({Kind::RedirectRefused, int(guard.status()), urlScheme(url)});
             const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
             std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
             target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
