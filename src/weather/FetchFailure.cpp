@@ -42,6 +42,8 @@ std::string describe(const FetchFailure& f) {
         return "the service closed the connection without an answer";
     case K::NotHttp:
         return "the service's answer is not HTTP";
+    case K::ProxyTunnelFailed:
+        return "the proxy did not open a secure connection to the service";
     }
     return "failed";
 }

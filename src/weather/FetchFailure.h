@@ -24,6 +24,7 @@ struct FetchFailure {
         TooManyRedirects,     ///< more redirects than the transfer follows; `detail` is the cap
         NoAnswer,             ///< the service closed the connection before any answer
         NotHttp,              ///< what the service sent is no HTTP answer
+        ProxyTunnelFailed,    ///< no secure channel came about through the proxy
     };
     Kind kind = Kind::NetworkError;
     int detail = 0;

@@ -266,6 +266,7 @@ class WinHttpMetarSource::Worker {
         bool expired = false;                      ///< the watch ended it at its deadline
         std::chrono::seconds timeout{0};
         int timeoutSeconds = 0;
+        bool namedProxy = false; ///< the session goes through a proxy it was told of
         std::mutex doneMutex; ///< held while a result is handed on, and to stop that
         bool stopped = false;
 
@@ -324,6 +325,7 @@ class WinHttpMetarSource::Worker {
         if (!session)
             session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        s.namedProxy = named;
         if (session) {
             DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
             WinHttpSetOption(session, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
@@ -466,6 +468,10 @@ class WinHttpMetarSource::Worker {
             if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
                 certificateRefused(s, connection, host, target))
                 return failed({Kind::UntrustedCertificate});
+            // Some WinHTTP (wine's) says no more of a proxy that refused CONNECT than that the
+            // channel broke; the proxy is what stood between.
+            if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && s.namedProxy && remaining(s))
+                return failed({Kind::ProxyTunnelFailed});
             return failureOf(s, error, false);
         }
 

@@ -364,7 +364,7 @@ TEST_F(WinHttpSourceTest, TheProxyOfTheEnvironmentCarriesTheRequests) {
     EXPECT_EQ(run.reports[1].second, body("EDDB via proxy"));
 }
 
-TEST_F(WinHttpSourceTest, AProxyThatWantsAPasswordSaysSo) {
+TEST_F(WinHttpSourceTest, AProxyThatDoesNotOpenTheWaySaysSo) {
     QProcessEnvironment env = directEnvironment();
     env.insert("http_proxy", server.url(QString()));
     env.remove("no_proxy");
@@ -374,10 +374,24 @@ TEST_F(WinHttpSourceTest, AProxyThatWantsAPasswordSaysSo) {
     // Asked in absolute form, with or without the port.
     for (const QByteArray target : {"http://weather.invalid/EDDT", "http://weather.invalid:80/EDDT"})
         server.setResponse(target, wantsPassword);
-    const CheckRun run = runCheck("http://weather.invalid/{icao}", 10, {"EDDT"}, false, {}, env);
-    ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
-    ASSERT_EQ(run.reports.size(), 1u) << run.lines.join('\n').toStdString();
-    EXPECT_EQ(run.reports[0].second, failure({Kind::ProxyStatus, 407}));
+    server.setResponse("weather.invalid:443", wantsPassword);
+    // Asked to CONNECT, wine's WinHTTP tells no status, only that no secure channel came about.
+    const struct {
+        const char* url;
+        Outcome outcome;
+    } cases[] = {
+        {"http://weather.invalid/{icao}", failure({Kind::ProxyStatus, 407})},
+        {"https://weather.invalid/{icao}", failure({Kind::ProxyTunnelFailed})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        server.clearRequests();
+        const CheckRun run = runCheck(c.url, 10, {"EDDT"}, false, {}, env);
+        ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
+        ASSERT_EQ(run.reports.size(), 1u) << run.lines.join('\n').toStdString();
+        EXPECT_EQ(run.reports[0].second, c.outcome);
+        EXPECT_FALSE(server.requests().isEmpty()); // the proxy was asked
+    }
 }
 
 TEST_F(WinHttpSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {
