@@ -97,8 +97,10 @@ void PanelCore::onReport(Airport airport, const FetchResult& result) {
         report = extractFields(text, m_profile.airports[row].icao);
     std::optional<std::string> refused;
     if (report) {
-        const auto& held = m_reports[row];
-        refused = whyReportRefused(text, held ? held->observed : std::nullopt, m_clock.utcNow());
+        std::optional<HeldReport> held;
+        if (m_reports[row] && m_reports[row]->observed)
+            held = HeldReport{*m_reports[row]->observed, m_reports[row]->arrived};
+        refused = whyReportRefused(text, held, m_clock.utcNow());
         if (refused)
             report.reset();
     }

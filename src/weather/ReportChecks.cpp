@@ -79,13 +79,14 @@ std::optional<std::string> unreadableGroup(std::string_view body) {
 }
 
 std::optional<std::string> whyReportRefused(std::string_view body,
-                                            std::optional<ObservationTime> held,
+                                            const std::optional<HeldReport>& held,
                                             std::chrono::sys_seconds now) {
     if (const auto group = unreadableGroup(body))
         return "the report's group \"" + *group + "\" cannot be read, so none of it was taken";
     const auto observed = observationTime(body);
-    if (observed && held && observationInstant(*observed, now) < observationInstant(*held, now))
+    if (observed && held &&
+        observationInstant(*observed, now) < observationInstant(held->observed, held->read))
         return "the service sent an older report (" + timeGroupText(*observed) +
-               ") than the one kept (" + timeGroupText(*held) + ")";
+               ") than the one kept (" + timeGroupText(held->observed) + ")";
     return std::nullopt;
 }

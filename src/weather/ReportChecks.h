@@ -16,10 +16,16 @@
 /// stands for no field. No value when every such group reads, or when the body holds no report.
 std::optional<std::string> unreadableGroup(std::string_view body);
 
-/// Why the report in `body`, for an airport whose newest report held was observed at `held`,
-/// is not taken at all; no value when it is. A report that cannot be read whole would mix its
-/// fields with those of the one before, and one older than the one held would roll the
-/// weather back: `now` places both time groups in their month, as their ages do.
+/// The report an airport holds, as far as a newer one is told from an older one.
+struct HeldReport {
+    ObservationTime observed;
+    std::chrono::sys_seconds read; ///< when it came, which places its time group in its month
+};
+
+/// Why the report in `body`, for an airport that holds `held`, is not taken at all; no value
+/// when it is. A report that cannot be read whole would mix its fields with those of the one
+/// before, and one older than the one held would roll the weather back. Each time group is
+/// placed in its month as its age is, the held one as of when it came, the new one as of `now`.
 std::optional<std::string> whyReportRefused(std::string_view body,
-                                            std::optional<ObservationTime> held,
+                                            const std::optional<HeldReport>& held,
                                             std::chrono::sys_seconds now);

@@ -272,47 +272,43 @@ TEST(ReportChecks, AReportWithAFieldGroupThatCannotBeReadIsRefusedWhole) {
 
 TEST(ReportChecks, AReportOlderThanTheOneHeldIsRefusedAcrossTheMonth) {
     using namespace std::chrono;
+    const sys_seconds jan3 = sys_days{year{2027} / 1 / 3} + hours(14);
+    const sys_seconds newYear = sys_days{year{2027} / 1 / 1} + minutes(10);
     const struct {
         const char* name;
+        HeldReport held;
         sys_seconds now;
-        ObservationTime held;
         const char* body;
         bool refused;
     } cases[] = {
         {"twelve days older, across the new year",
-         sys_days{year{2027} / 1 / 3} + hours(14),
-         {3, 13, 11},
+         {{3, 13, 11}, jan3},
+         jan3,
          "EDDB 211420Z 27010KT Q0999",
          true},
-        {"a minute older",
-         sys_days{year{2027} / 1 / 3} + hours(14),
-         {3, 13, 11},
-         "EDDB 031310Z 27010KT Q0999",
-         true},
-        {"the same report again",
-         sys_days{year{2027} / 1 / 3} + hours(14),
-         {3, 13, 11},
-         "EDDB 031311Z 27010KT Q0999",
-         false},
-        {"newer",
-         sys_days{year{2027} / 1 / 3} + hours(14),
-         {3, 13, 11},
-         "EDDB 031350Z 27010KT Q0999",
-         false},
+        {"a minute older", {{3, 13, 11}, jan3}, jan3, "EDDB 031310Z 27010KT Q0999", true},
+        {"the same report again", {{3, 13, 11}, jan3}, jan3, "EDDB 031311Z 27010KT Q0999", false},
+        {"newer", {{3, 13, 11}, jan3}, jan3 + minutes(40), "EDDB 031350Z 27010KT Q0999", false},
         {"newer across midnight of the month's end",
-         sys_days{year{2027} / 1 / 1} + minutes(10),
-         {31, 23, 50},
+         {{31, 23, 50}, newYear - minutes(15)},
+         newYear,
          "EDDB 010005Z 27010KT Q0999",
          false},
-        {"held at the end of last month, an older one of that month",
-         sys_days{year{2027} / 1 / 1} + minutes(10),
-         {31, 23, 50},
+        {"older, of the month before",
+         {{31, 23, 50}, newYear - minutes(15)},
+         newYear,
          "EDDB 312320Z 27010KT Q0999",
          true},
         {"a clock behind: the newer report is ahead of it",
-         sys_days{year{2027} / 1 / 3} + hours(14),
-         {3, 13, 50},
+         {{3, 13, 50}, jan3},
+         jan3,
          "EDDB 031620Z 27010KT Q0999",
+         false},
+        // The held report stays in the month it came in, however long it is held.
+        {"a month later, a report of yesterday",
+         {{3, 13, 11}, jan3},
+         jan3 + days(31) - hours(4),
+         "EDDB 021400Z 27010KT Q0999",
          false},
     };
     for (const auto& c : cases) {
@@ -322,13 +318,11 @@ TEST(ReportChecks, AReportOlderThanTheOneHeldIsRefusedAcrossTheMonth) {
         if (why) {
             EXPECT_EQ(*why, "the service sent an older report (" +
                                 timeGroupText(*observationTime(c.body)) + ") than the one kept (" +
-                                timeGroupText(c.held) + ")");
+                                timeGroupText(c.held.observed) + ")");
         }
     }
     // Nothing held yet: any readable report is taken.
-    EXPECT_EQ(whyReportRefused("EDDB 211420Z 27010KT Q0999", std::nullopt,
-                               sys_days{year{2027} / 1 / 3} + hours(14)),
-              std::nullopt);
+    EXPECT_EQ(whyReportRefused("EDDB 211420Z 27010KT Q0999", std::nullopt, jan3), std::nullopt);
 }
 
 } // namespace
