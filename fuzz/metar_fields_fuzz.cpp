@@ -5,6 +5,7 @@
 // well.
 #include "MetarFields.h"
 #include "ReportAge.h"
+#include "ReportChecks.h"
 #include "WeatherGlance.h"
 #include "WindComponents.h"
 
@@ -50,6 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const minutes lead = clockLead(*observed, now);
         check(lead <= kMaxClockLag && (lead == minutes(0) || age == minutes(0)));
         check(parseTimeGroup(timeGroupText(*observed)) == observed);
+    }
+    // A report taken is read whole: its time among the rest. What is shown of a group that
+    // cannot be read is plain text of a line's length.
+    const auto unreadable = unreadableGroup(body);
+    check(!unreadable || fields);
+    check(!fields || unreadable || observed);
+    if (unreadable) {
+        check(unreadable->size() <= 27);
+        for (char c : *unreadable)
+            check(c > ' ' && c < 0x7f);
+    }
+    if (observed) {
+        // A report is never older than itself.
+        using namespace std::chrono;
+        const sys_seconds now = sys_days(year(2027) / March / day(1)) + hours(0) + minutes(30);
+        check(whyReportRefused(body, HeldReport{*observed, now}, now).has_value() ==
+              unreadable.has_value());
     }
     // Only the station the report names gets it.
     const std::string station = reportStation(body);

@@ -180,7 +180,7 @@ std::string PanelCore::phraseText(const PhraseButton& phrase) const {
 
 void PanelCore::phrasePress(const PhraseButton& phrase) {
     if (!m_view.isChecked("Check1")) {
-        deliver(phraseText(phrase), phrase.repeat);
+        deliverPhrase(phrase);
         return;
     }
     if (!phrase.extraRow)

@@ -124,6 +124,9 @@ public:
     void showWeatherAge();
 
     // Delivery and calibration (PanelCore_delivery.cpp).
+    /// Types the phrase as a press composes it now, unless it would type a value not known
+    /// yet: then nothing is typed, and the message line says what is missing.
+    void deliverPhrase(const PhraseButton& phrase);
     /// Types `phrase` and Enter `repeat` times into the controller client's input line; a
     /// press that comes meanwhile is delivered after it.
     void deliver(const std::string& phrase, int repeat);

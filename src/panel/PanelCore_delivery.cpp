@@ -47,6 +47,18 @@ const char* const kFocusNotTaken =
 
 } // namespace
 
+void PanelCore::deliverPhrase(const PhraseButton& phrase) {
+    // A clearance without its wind or QNH would be a wrong one: none of it is typed.
+    if (const std::string missing = missingValues(phrase, weather, m_profile.windWords);
+        !missing.empty()) {
+        m_pressHotkey.reset();
+        showMessage(missing + ": nothing was typed");
+        cursorwech();
+        return;
+    }
+    deliver(phraseText(phrase), phrase.repeat);
+}
+
 void PanelCore::deliver(const std::string& phrase, int repeat) {
     // A press that comes while a delivery runs is delivered after it, in order; started inside
     // it, it would take the pointer's place at the input line as the place to return to.

@@ -17,24 +17,6 @@ bool isDirectionButton(std::string_view name) {
            kDirectionButtons.end();
 }
 
-/// Which of its row's weather fields the phrase types, those its wind words type among them.
-FieldsRead fieldsRead(const PhraseButton& p, const WindWords& words) {
-    auto in = [](const std::string& text, std::string_view field) {
-        return text.find(field) != std::string::npos;
-    };
-    auto has = [&](std::string_view field) {
-        return in(p.text, field) ||
-               (in(p.text, "{wind}") && (in(words.steady, field) || in(words.gusting, field) ||
-                                         in(words.variable, field) || in(words.calm, field)));
-    };
-    FieldsRead read;
-    read.wind = has("{dir}") || has("{speed}") || has("{gust}") || in(p.text, "{wind}");
-    read.qnh = has("{qnh}");
-    read.altimeter = has("{altimeter}");
-    read.time = has("{time}");
-    return read;
-}
-
 /// The heading of the runway a take-off or landing button clears; no value for other buttons.
 std::optional<int> runwayHeading(const Profile& profile, const PhraseButton& p) {
     if (p.row >= profile.airports.size())
@@ -105,7 +87,11 @@ std::string PanelCore::weatherToolTip(std::string_view name) const {
     const std::string advice =
         heading ? windAdvice(weather[p->row], g.report ? g.report->gust : std::nullopt, *heading)
                 : "";
-    return phraseTooltip(phrase, staleAge(g, read, now, m_profile.staleAfterMinutes), advice);
+    const std::string tip =
+        phraseTooltip(phrase, staleAge(g, read, now, m_profile.staleAfterMinutes), advice);
+    // Said first: a press types nothing until the values are known.
+    const std::string missing = missingValues(*p, weather, m_profile.windWords);
+    return missing.empty() ? tip : missing + ": a press types nothing\n" + tip;
 }
 
 void PanelCore::showWeatherAge() {

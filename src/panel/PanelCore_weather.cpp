@@ -4,6 +4,7 @@
 
 #include "ControlTable.h"
 #include "FetchFailure.h"
+#include "ReportChecks.h"
 #include "Utf8Text.h"
 #include "WindComponents.h"
 
@@ -94,6 +95,15 @@ void PanelCore::onReport(Airport airport, const FetchResult& result) {
     // A report for another station is no report for this airport.
     if (result.body)
         report = extractFields(text, m_profile.airports[row].icao);
+    std::optional<std::string> refused;
+    if (report) {
+        std::optional<HeldReport> held;
+        if (m_reports[row] && m_reports[row]->observed)
+            held = HeldReport{*m_reports[row]->observed, m_reports[row]->arrived};
+        refused = whyReportRefused(text, held, m_clock.utcNow());
+        if (refused)
+            report.reset();
+    }
     storeReport(weather, m_origins, airport, report);
     m_roundReports[row] = report;
     if (report) {
@@ -101,7 +111,7 @@ void PanelCore::onReport(Airport airport, const FetchResult& result) {
                                        *report, m_clock.utcNow());
         m_failures[row].clear();
     } else {
-        m_failures[row] = describe(failureOf(result, text));
+        m_failures[row] = refused ? *refused : describe(failureOf(result, text));
     }
     // The bottom row's report, Schoenefeld's in Berlin, is the one kept whole.
     if (row + 1 == m_profile.airports.size() && result.body)

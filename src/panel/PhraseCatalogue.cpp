@@ -100,3 +100,45 @@ std::string composePhrase(const PhraseButton& button, const Weather& weather,
     fields.wind = wind;
     return composeTemplate(button.text, fields);
 }
+
+FieldsRead fieldsRead(const PhraseButton& p, const WindWords& words) {
+    auto in = [](const std::string& text, std::string_view field) {
+        return text.find(field) != std::string::npos;
+    };
+    auto has = [&](std::string_view field) {
+        return in(p.text, field) ||
+               (in(p.text, "{wind}") && (in(words.steady, field) || in(words.gusting, field) ||
+                                         in(words.variable, field) || in(words.calm, field)));
+    };
+    FieldsRead read;
+    read.wind = has("{dir}") || has("{speed}") || has("{gust}") || in(p.text, "{wind}");
+    read.qnh = has("{qnh}");
+    read.altimeter = has("{altimeter}");
+    read.time = has("{time}");
+    return read;
+}
+
+std::string missingValues(const PhraseButton& button, const Weather& weather,
+                          const WindWords& windWords) {
+    const AirportWeather& w = weather[button.row < weather.size() ? button.row : 0];
+    const FieldsRead read = fieldsRead(button, windWords);
+    std::vector<std::string_view> missing;
+    // Gusts are no value of their own: a wind without them types none.
+    if (read.wind && (w.windDir.empty() || w.windSpeed.empty()))
+        missing.push_back("wind");
+    if (read.qnh && w.qnh.empty())
+        missing.push_back("QNH");
+    if (read.altimeter && w.altimeter.empty())
+        missing.push_back("altimeter");
+    if (read.time && w.time.empty())
+        missing.push_back("report time");
+    if (missing.empty())
+        return {};
+    std::string s = "no ";
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0)
+            s += i + 1 == missing.size() ? " and " : ", ";
+        s += missing[i];
+    }
+    return s + " known yet for " + button.icao;
+}

@@ -3,6 +3,7 @@
 
 #include "AirportWeather.h"
 #include "Profile.h"
+#include "WeatherGlance.h"
 
 #include <array>
 #include <optional>
@@ -58,4 +59,12 @@ std::span<const GridColumn> gridColumns();
 /// {wind} takes the words of `windWords` for its kind of wind (the profile's [wind_words]),
 /// and nothing for a wind not known.
 std::string composePhrase(const PhraseButton& button, const Weather& weather,
+                          const WindWords& windWords = {});
+
+/// Which of its row's weather fields the phrase types, those its wind words type among them.
+FieldsRead fieldsRead(const PhraseButton& button, const WindWords& windWords = {});
+
+/// The values the phrase types that are not known now, with its airport: "no wind known yet
+/// for EDDT", "no wind and QNH known yet for EDDB"; empty when every value it types is known.
+std::string missingValues(const PhraseButton& button, const Weather& weather,
                           const WindWords& windWords = {});

@@ -3,7 +3,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -22,26 +24,63 @@ using Kind = FetchFailure::Kind;
 /// What the callbacks of one transfer see and leave behind, on the worker thread.
 struct Transfer {
     ResponseGuard guard;
+    std::string location; ///< of the latest response
+
+    void takeLocation(std::string_view line) {
+        if (line.starts_with("HTTP/"))
+            location.clear();
+        constexpr std::string_view kName = "location:";
+        if (line.size() < kName.size() ||
+            !std::equal(kName.begin(), kName.end(), line.begin(),
+                        [](char a, char b) { return a == std::tolower((unsigned char)b); }))
+            return;
+        line.remove_prefix(kName.size());
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::size_t last = line.find_last_not_of(" \t\r\n");
+        location = first == std::string_view::npos
+                       ? std::string()
+                       : std::string(line.substr(first, last - first + 1));
+    }
 
     // libcurl fails the transfer once a callback returns less than it was given.
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self) {
-        return static_cast<Transfer*>(self)->guard.takeHeaderLine({data, size * n}) ? size * n
-                                                                                     : 0;
+        auto* t = static_cast<Transfer*>(self);
+        t->takeLocation({data, size * n});
+        return t->guard.takeHeaderLine({data, size * n}) ? size * n : 0;
     }
     static std::size_t bodyCallback(char* data, std::size_t size, std::size_t n, void* self) {
         return static_cast<Transfer*>(self)->guard.takeBody({data, size * n}) ? size * n : 0;
     }
 };
 
+/// What libcurl tells of a transfer's end besides its code.
+struct Ending {
+    long status = 0;        ///< of the last response; 0 without one
+    long connectStatus = 0; ///< of a proxy's answer to CONNECT; 0 without one
+    std::string redirectTo; ///< where the last response pointed, followed or not
+};
+
 /// The words for how a transfer ended.
-FetchResult resultOf(CURLcode code, long status, Transfer& t, int timeoutSeconds) {
-    if (t.guard.abandoned())
+FetchResult resultOf(CURLcode code, const Ending& e, Transfer& t, int timeoutSeconds) {
+    const auto failed = [](FetchFailure f) { return FetchResult{std::nullopt, std::move(f)}; };
+    // The body of an answer that is no report was refused by its status, which is read below.
+    if (t.guard.abandoned() && t.guard.abandoned()->kind != Kind::HttpStatus)
         return {std::nullopt, t.guard.abandoned()};
     if (code == CURLE_OPERATION_TIMEDOUT)
-        return {std::nullopt, FetchFailure{Kind::TimedOut, timeoutSeconds}};
-    // A redirect refused or one too many ends on its 3xx, as a status the user can look up.
-    if (status != 0 && !isSuccessStatus(status))
-        return {std::nullopt, FetchFailure{Kind::HttpStatus, int(status)}};
+        return failed({Kind::TimedOut, timeoutSeconds});
+    // A proxy that did not open the way to the service answered for itself, not for it.
+    if (e.connectStatus != 0 && !isSuccessStatus(e.connectStatus))
+        return failed({Kind::ProxyStatus, int(e.connectStatus)});
+    if (e.status == 407)
+        return failed({Kind::ProxyStatus, 407});
+    if (code == CURLE_TOO_MANY_REDIRECTS)
+        return failed({Kind::TooManyRedirects, int(kMaxMetarRedirects)});
+    // A redirect the transfer does not take (another scheme, from https down to http) ends on
+    // its 3xx; one it takes leads to another answer.
+    if (e.status >= 300 && e.status < 400 && !e.redirectTo.empty())
+        return failed({Kind::RedirectRefused, int(e.status), urlScheme(e.redirectTo)});
+    if (e.status != 0 && !isSuccessStatus(e.status))
+        return failed({Kind::HttpStatus, int(e.status)});
     switch (code) {
     case CURLE_OK:
         return {std::move(t.guard.body()), std::nullopt};
@@ -50,21 +89,34 @@ FetchResult resultOf(CURLcode code, long status, Transfer& t, int timeoutSeconds
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CACERT_BADFILE:
-        return {std::nullopt, FetchFailure{Kind::UntrustedCertificate}};
+        return failed({Kind::UntrustedCertificate});
+    case CURLE_SSL_CONNECT_ERROR:
+        return failed({Kind::SecureChannelFailed});
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return failed({Kind::NameNotFound});
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return failed({Kind::ProxyNameNotFound});
+    case CURLE_COULDNT_CONNECT:
+        return failed({Kind::ConnectionRefused});
+    case CURLE_GOT_NOTHING:
+        return failed({Kind::NoAnswer});
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // an answer without a status line, refused as HTTP/0.9
+        return failed({Kind::NotHttp});
     case CURLE_URL_MALFORMAT:
         // An address the checks let through and libcurl does not: nothing was sent.
-        return {std::nullopt, FetchFailure{Kind::RefusedAddress}};
+        return failed({Kind::RefusedAddress});
     case CURLE_OUT_OF_MEMORY:
         // What libcurl says of a header line longer than it takes (100 KiB), which comes whole
         // to no callback: the line is too large, not the memory too small.
-        return {std::nullopt, FetchFailure{Kind::TooLarge}};
+        return failed({Kind::TooLarge});
     case CURLE_PARTIAL_FILE:
-        return {std::nullopt, FetchFailure{Kind::CutShort}};
+        return failed({Kind::CutShort});
     case CURLE_RECV_ERROR:
         // After a good status line, a failed read is the body breaking off.
-        return {std::nullopt, FetchFailure{status != 0 ? Kind::CutShort : Kind::NetworkError}};
+        return failed({e.status != 0 ? Kind::CutShort : Kind::NetworkError});
     default:
-        return {std::nullopt, FetchFailure{Kind::NetworkError}};
+        return failed({Kind::NetworkError});
     }
 }
 
@@ -171,12 +223,19 @@ class CurlMetarSource::Worker {
             if (!code)
                 curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
         }
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        Ending ending;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &ending.status);
+        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &ending.connectStatus);
+        const char* redirect = nullptr;
+        // libcurl names no redirect target of a scheme it does not take; the header does.
+        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+            ending.redirectTo = redirect;
+        else
+            ending.redirectTo = t.location;
         curl_multi_remove_handle(m_multi, easy);
         if (!code)
             return std::nullopt;
-        return resultOf(*code, status, t, m_timeoutSeconds);
+        return resultOf(*code, ending, t, m_timeoutSeconds);
     }
 
     const int m_timeoutSeconds;

@@ -22,6 +22,28 @@ std::string describe(const FetchFailure& f) {
         return "the reply was for another station";
     case K::UntrustedCertificate:
         return "the service's certificate is not trusted";
+    case K::NameNotFound:
+        return "the service's name could not be found";
+    case K::ProxyNameNotFound:
+        return "the proxy's name could not be found";
+    case K::ConnectionRefused:
+        return "the service refused the connection";
+    case K::ProxyStatus:
+        if (f.detail == 407)
+            return "the proxy wants a password (HTTP 407)";
+        return "the proxy did not connect to the service (HTTP " + std::to_string(f.detail) + ")";
+    case K::SecureChannelFailed:
+        return "no secure connection could be made (does the service speak https?)";
+    case K::RedirectRefused:
+        return "the redirect to " + f.scheme + ": was not followed";
+    case K::TooManyRedirects:
+        return "the service redirected more than " + std::to_string(f.detail) + " times";
+    case K::NoAnswer:
+        return "the service closed the connection without an answer";
+    case K::NotHttp:
+        return "the service's answer is not HTTP";
+    case K::ProxyTunnelFailed:
+        return "the proxy did not open a secure connection to the service";
     }
     return "failed";
 }

@@ -266,6 +266,7 @@ class WinHttpMetarSource::Worker {
         bool expired = false;                      ///< the watch ended it at its deadline
         std::chrono::seconds timeout{0};
         int timeoutSeconds = 0;
+        bool namedProxy = false; ///< the session goes through a proxy it was told of
         std::mutex doneMutex; ///< held while a result is handed on, and to stop that
         bool stopped = false;
 
@@ -324,6 +325,7 @@ class WinHttpMetarSource::Worker {
         if (!session)
             session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        s.namedProxy = named;
         if (session) {
             DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
             WinHttpSetOption(session, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
@@ -388,8 +390,9 @@ class WinHttpMetarSource::Worker {
             if (!WinHttpCrackUrl(address.c_str(), DWORD(address.size()), 0, &parts) ||
                 (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
                 // An address the checks let through and WinHTTP does not: nothing was sent.
-                return redirects == 0 ? failed({Kind::RefusedAddress})
-                                      : failed({Kind::HttpStatus, int(guard.status())});
+                return redirects == 0
+                           ? failed({Kind::RefusedAddress})
+                           : failed({Kind::RedirectRefused, int(guard.status()), urlScheme(url)});
             const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
             std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
             target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -421,14 +424,15 @@ class WinHttpMetarSource::Worker {
             }
             if (result)
                 return std::move(*result);
-            // A redirect refused or one too many ends on its 3xx, as a status the user can look
-            // up.
+            // A redirect refused or one too many ends on its 3xx.
             const DWORD status = DWORD(guard.status());
-            if (!location || redirects == kMaxMetarRedirects)
+            if (!location)
                 return failed({Kind::HttpStatus, int(status)});
+            if (redirects == kMaxMetarRedirects)
+                return failed({Kind::TooManyRedirects, kMaxMetarRedirects});
             std::string next = resolveLocation(url, utf8(*location));
             if (!isFetchableUrl(next) || (secure && urlScheme(next) != "https"))
-                return failed({Kind::HttpStatus, int(status)});
+                return failed({Kind::RedirectRefused, int(status), urlScheme(next)});
             url = std::move(next);
         }
     }
@@ -464,6 +468,10 @@ class WinHttpMetarSource::Worker {
             if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
                 certificateRefused(s, connection, host, target))
                 return failed({Kind::UntrustedCertificate});
+            // Some WinHTTP (wine's) says no more of a proxy that refused CONNECT than that the
+            // channel broke; the proxy is what stood between.
+            if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && s.namedProxy && remaining(s))
+                return failed({Kind::ProxyTunnelFailed});
             return failureOf(s, error, false);
         }
 
@@ -485,6 +493,10 @@ class WinHttpMetarSource::Worker {
             return failed(*guard.abandoned());
         if (isRedirect(status) && header(request, WINHTTP_QUERY_LOCATION))
             return std::nullopt;
+        // Only a proxy asks for its password, whether it stands in the service's place or
+        // was asked to CONNECT.
+        if (status == 407)
+            return failed({Kind::ProxyStatus, 407});
         // An error page is no report; its status is all the panel shows.
         if (!isSuccessStatus(status))
             return failed({Kind::HttpStatus, int(status)});
@@ -573,7 +585,20 @@ class WinHttpMetarSource::Worker {
         if (error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW)
             return failed({Kind::TooLarge});
         // After a good status line, a failed read is the body breaking off.
-        return failed({answered ? Kind::CutShort : Kind::NetworkError});
+        if (answered)
+            return failed({Kind::CutShort});
+        switch (error) {
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+            return failed({Kind::NameNotFound});
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+            return failed({Kind::ConnectionRefused});
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+            return failed({Kind::SecureChannelFailed});
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+            return failed({Kind::NotHttp});
+        default:
+            return failed({Kind::NetworkError});
+        }
     }
 
     /// A header of the response, whole; nothing when it has none.

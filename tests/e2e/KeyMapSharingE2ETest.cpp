@@ -3,6 +3,7 @@
 // every character right however many the panel binds meanwhile; a panel that was killed leaves
 // codes that the next one puts back and types with exactly; two panels take turns; Xwayland
 // takes the characters too. Each case leaves the map as it found it (`xmodmap -pke`).
+#include "MetarServer.h"
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
 #include "Utf8Text.h"
@@ -72,6 +73,31 @@ void placeAt(const QString& dir, int topTwips, int leftTwips) {
 
 const QStringList kNoWeather{QStringLiteral("--metar-url"),
                              QStringLiteral("http://127.0.0.1:9/{icao}")};
+
+/// The wind the weather service below gives Tegel: a landing there types "260° 12 kts".
+const AirportWeather kTegelWeather{"260", "12", "1013"};
+
+/// A weather service on loopback that knows Tegel's wind; a phrase without its wind types
+/// nothing. It lives as long as the test program.
+QStringList tegelWeather() {
+    static MetarServer* const server = [] {
+        auto* m = new MetarServer;
+        m->reports = {{"EDDT", "EDDT 211350Z 26012KT 9999 FEW030 05/01 Q1013"}};
+        m->start();
+        return m;
+    }();
+    return {QStringLiteral("--metar-url"), server->urlTemplate()};
+}
+
+/// Whether the panel of that window has ended its first fetch, and so knows the wind.
+bool weatherIn(PanelSession& s, const QString& window) {
+    return XSession::waitFor(
+        [&] {
+            const QString title = s.x.windowName(window);
+            return !title.isEmpty() && !title.startsWith(u"Aktive RWY");
+        },
+        20000);
+}
 
 /// A further panel on the session's display, from a folder of its own.
 struct ExtraPanel {
@@ -177,7 +203,7 @@ private:
 };
 
 std::string builtIn(const char* button) {
-    return composePhrase(*findPhraseButton(button), Weather{}) + "\n";
+    return composePhrase(*findPhraseButton(button), Weather{kTegelWeather}) + "\n";
 }
 
 struct Case {
@@ -271,7 +297,8 @@ void killedThenFresh(PanelSession& s) {
     s.empty(kOut);
 
     ExtraPanel fresh;
-    ASSERT_EQ(fresh.start(s, kNoWeather, 1500, 9000).toStdString(), "");
+    ASSERT_EQ(fresh.start(s, tegelWeather(), 1500, 9000).toStdString(), "");
+    ASSERT_TRUE(weatherIn(s, fresh.window));
     ASSERT_TRUE(showExtraRow(s, fresh.window));
     const std::string expected = builtIn("Command10") + builtIn("Command51");
     ASSERT_NE(expected.find("°"), std::string::npos);
@@ -291,7 +318,8 @@ void twoPanels(PanelSession& s) {
                   .toStdString(),
               "");
     ExtraPanel other;
-    ASSERT_EQ(other.start(s, kNoWeather, 150, 10500).toStdString(), "");
+    ASSERT_EQ(other.start(s, tegelWeather(), 150, 10500).toStdString(), "");
+    ASSERT_TRUE(weatherIn(s, other.window));
     ASSERT_TRUE(showExtraRow(s, s.panel));
     Display* d = XOpenDisplay(s.x.display().toLocal8Bit().constData());
     ASSERT_NE(d, nullptr);
@@ -326,10 +354,11 @@ void twoPanels(PanelSession& s) {
 }
 
 void usLayoutUnderXwayland(PanelSession& s) {
-    ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY), kNoWeather).toStdString(), "");
+    ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY), tegelWeather()).toStdString(), "");
     ASSERT_EQ(s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut)
                   .toStdString(),
               "");
+    ASSERT_TRUE(weatherIn(s, s.panel));
     ASSERT_TRUE(showExtraRow(s, s.panel));
     const std::string expected = builtIn("Command10") + builtIn("Command51");
     ASSERT_TRUE(s.click("Command10"));

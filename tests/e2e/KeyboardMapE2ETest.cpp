@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The spare key codes the panel binds for characters missing from the keyboard map stay bound
 // while it runs, and the map is put back however the panel ends.
+#include "MetarServer.h"
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
 
@@ -35,9 +36,11 @@ void askToClose(Display* d, Window w) {
 class KeyboardMapE2E : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeyboardMapE2E, IsPutBackWhenThePanelEnds) {
+    MetarServer metar;
+    metar.reports = {{"EDDT", "EDDT 211350Z 26012KT 9999 FEW030 05/01 Q1013"}};
+    ASSERT_TRUE(metar.start());
     PanelSession s;
-    ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY),
-                      {QStringLiteral("--metar-url"), QStringLiteral("http://127.0.0.1:9/{icao}")})
+    ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY), {QStringLiteral("--metar-url"), metar.urlTemplate()})
                   .toStdString(),
               "");
     const QString out = QStringLiteral("client.txt");
@@ -48,8 +51,12 @@ TEST_P(KeyboardMapE2E, IsPutBackWhenThePanelEnds) {
     ASSERT_NE(d, nullptr);
     const std::vector<KeySym> before = keyMapOf(d);
 
-    // "L" before any weather: "Wind is ° kts, ...", with a degree sign the US map lacks.
-    const std::string expected = composePhrase(*findPhraseButton("Command10"), Weather{}) + "\n";
+    // "L" once the wind is known: "Wind is 260° 12 kts, ...", with a degree sign the US map
+    // lacks.
+    ASSERT_TRUE(XSession::waitFor(
+        [&] { return metar.served >= 3 && !s.title().startsWith(u"Aktive RWY"); }, 20000));
+    const std::string expected =
+        composePhrase(*findPhraseButton("Command10"), Weather{{{"260", "12", "1013"}}}) + "\n";
     ASSERT_TRUE(s.click("Command10"));
     s.waitSize(out, expected.size());
     EXPECT_EQ(s.contents(out), expected);

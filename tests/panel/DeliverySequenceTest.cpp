@@ -202,10 +202,12 @@ TEST_F(DeliverySequence, PressesHeldOnAScaledWindowFindTheButtonsWhereTheyAreDra
                           w.client.y + int((r.y + r.height / 2.0) * 1.5)};
     };
     // The centre of "L" lies where "TOF" is at 100 %; "UNI" beyond the unscaled window.
+    core.weather[0] = {"260", "10", "1013"};
     desktop.held = {centre("Command10"), centre("Command31")};
     press("Command26");
     EXPECT_EQ(desktop.ops,
-              joined({oneDelivery(kTgl, 1), oneDelivery("Wind is °  kts, cleared to land RWY 26R", 1),
+              joined({oneDelivery(kTgl, 1),
+                      oneDelivery("Wind is 260° 10 kts, cleared to land RWY 26R", 1),
                       oneDelivery("Radar service is terminated, no further ATC is available, "
                                   "switch to UNICOM and resume own navigation, bye",
                                   1)}));

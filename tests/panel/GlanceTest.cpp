@@ -99,6 +99,22 @@ TEST_F(Glance, AFailedFetchKeepsTheValuesAndSaysWhy) {
          "the reply held no report"},
         {"another station's report", {"METAR LFPG 211400Z 09012KT Q0999=", std::nullopt},
          "the reply was for another station"},
+        // A lagging mirror: the report the panel holds is newer.
+        {"an older report",
+         {"METAR EDDB 211320Z 09012KT Q0999=", std::nullopt},
+         "the service sent an older report (211320Z) than the one kept (211350Z)"},
+        {"twelve days older",
+         {"METAR EDDB 091420Z 09012KT Q0999=", std::nullopt},
+         "the service sent an older report (091420Z) than the one kept (211350Z)"},
+        {"a damaged wind group",
+         {std::string("METAR EDDB 211400Z 090\0"
+                      "12KT Q0999=",
+                      31),
+          std::nullopt},
+         "the report's group \"090?12KT\" cannot be read, so none of it was taken"},
+        {"a time group that cannot be",
+         {"METAR EDDB 321400Z 09012KT Q0999=", std::nullopt},
+         "the report's group \"321400Z\" cannot be read, so none of it was taken"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +139,59 @@ TEST_F(Glance, AFailedFetchKeepsTheValuesAndSaysWhy) {
         EXPECT_EQ(toolTip("Command14"), "Wind is 240° 15 kts, cleared for take-off RWY 25L\n"
                                         "headwind 15 kt, crosswind 3 kt from the left");
     }
+}
+
+TEST_F(Glance, APhraseWithoutItsValuesTypesNothingAndSaysWhatIsMissing) {
+    auto typed = [this] {
+        return std::count_if(h->desktop.ops.begin(), h->desktop.ops.end(),
+                             [](const std::string& op) { return op.starts_with("lines "); });
+    };
+    // No weather yet: the clearances type nothing, the fixed phrases type.
+    for (const auto& [button, message] :
+         {std::pair{"Command16", "no wind known yet for EDDT: nothing was typed"},
+          std::pair{"Command23", "no QNH known yet for EDDT: nothing was typed"},
+          std::pair{"Command12", "no wind known yet for EDDB: nothing was typed"}}) {
+        SCOPED_TRACE(button);
+        core().click(button);
+        EXPECT_EQ(typed(), 0);
+        EXPECT_EQ(core().message(), message);
+        EXPECT_EQ(h->view.text("Label2"), message);
+        EXPECT_EQ(h->view.focus, "Command19");
+    }
+    core().click("Command26");
+    EXPECT_EQ(typed(), 1);
+    EXPECT_EQ(toolTip("Command16"), "no wind known yet for EDDT: a press types nothing\n"
+                                    "Wind is °  kts, cleared for take-off RWY 26L\n"
+                                    "wind not known");
+    EXPECT_EQ(toolTip("Command23"), "no QNH known yet for EDDT: a press types nothing\n"
+                                    "taxi to RWY 26L via taxiway SM SE, QNH ");
+    // The preview shows the phrase as it stands.
+    h->tick(true);
+    core().click("Command16");
+    EXPECT_EQ(h->view.title, "Wind is °  kts, cleared for take-off RWY 26L");
+    h->tick(false);
+
+    // A report without a Q group gives the wind: the take-off types, the taxi still does not.
+    h->metar.answer("EDDT", "");
+    h->metar.answer("EDDI", "");
+    h->metar.answer("EDDB", "METAR EDDB 211350Z 24015KT 9999=");
+    fetch();
+    h->desktop.ops.clear();
+    core().click("Command14");
+    EXPECT_EQ(typed(), 1);
+    core().click("Command20");
+    EXPECT_EQ(typed(), 1);
+    EXPECT_EQ(core().message(), "no QNH known yet for EDDB: nothing was typed");
+    // Once a QNH came, a later report without one keeps it, as it keeps typing.
+    h->metar.answer("EDDB", "METAR EDDB 211420Z 24015KT 9999 Q1008=");
+    fetch();
+    h->metar.answer("EDDB", "METAR EDDB 211450Z 24016KT 9999=");
+    fetch();
+    core().click("Command20");
+    EXPECT_EQ(typed(), 2);
+    EXPECT_NE(std::find(h->desktop.ops.begin(), h->desktop.ops.end(),
+                        "lines taxi to RWY 25L via taxiway E, cross RWY 25R, QNH 1008 x1"),
+              h->desktop.ops.end());
 }
 
 TEST_F(Glance, StaleWeatherColoursTheButtonsThatReadItAndTypesAsBefore) {

@@ -95,7 +95,8 @@ TEST_F(HotkeyCore, AButtonOutOfViewTypesNothing) {
     ASSERT_TRUE(h->hotkeys.press("Ctrl+Alt+KP_2"));
     EXPECT_TRUE(typed(h->desktop).empty());
     EXPECT_NE(core().message().find("Ctrl+Alt+KP_2"), std::string::npos) << core().message();
-    // The one in view types.
+    // The one in view types, once its wind is known.
+    core().weather[0] = {"260", "10", "1013"};
     ASSERT_TRUE(h->hotkeys.press("Ctrl+Alt+KP_1"));
     EXPECT_EQ(typed(h->desktop).size(), 1u);
 }

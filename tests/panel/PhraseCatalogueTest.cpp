@@ -190,4 +190,42 @@ TEST(PhraseCatalogue, OnlyTheExtraRowIsSendOnly) {
     }
 }
 
+TEST(PhraseCatalogue, APhraseSaysWhichOfItsValuesAreNotKnown) {
+    const auto button = [](const char* text) {
+        return PhraseButton{"Command17", 2, text, "EDDB", {}, 1, false, {}};
+    };
+    const AirportWeather full{"240", "15", "1012", "", "2992", "1350Z"};
+    const struct {
+        const char* name;
+        const char* text;
+        AirportWeather weather;
+        const char* missing;
+    } cases[] = {
+        {"a fixed phrase needs nothing", "Contact {icao} Tower", {}, ""},
+        {"wind not known", "Wind is {dir}° {speed} kts", {}, "no wind known yet for EDDB"},
+        {"QNH not known", "QNH {qnh}", {"240", "15", ""}, "no QNH known yet for EDDB"},
+        {"wind and QNH", "{wind}, QNH {qnh}", {}, "no wind and QNH known yet for EDDB"},
+        {"every field",
+         "{speed} {qnh} {altimeter} {time}",
+         {},
+         "no wind, QNH, altimeter and report time known yet for EDDB"},
+        {"the wind in words", "{wind}", {"", "", "1012"}, "no wind known yet for EDDB"},
+        {"a wind without gusts has its gusts", "{dir} {speed} G{gust}", full, ""},
+        {"an altimeter without a QNH", "A{altimeter}", {"240", "15", "", "", "2992"}, ""},
+        {"all known", "{wind} {qnh} {altimeter} {time}", full, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weather weather;
+        weather[2] = c.weather;
+        EXPECT_EQ(missingValues(button(c.text), weather), c.missing);
+    }
+    // A calm wind whose words carry the QNH needs the QNH too.
+    const WindWords calmWithQnh{"{dir} {speed}", "{dir} {speed} {gust}", "VRB {speed}",
+                                "calm, QNH {qnh}"};
+    Weather weather;
+    weather[2] = {"000", "00", ""};
+    EXPECT_EQ(missingValues(button("{wind}"), weather, calmWithQnh), "no QNH known yet for EDDB");
+}
+
 } // namespace

@@ -231,21 +231,32 @@ TEST_F(WeatherSchedule, AFieldTheNewReportDoesNotGiveKeepsItsLastGoodValue) {
     const AirportWeather good{"250", "12", "1011", "", "", "1350Z"};
     const struct {
         const char* name;
-        const char* eddb;
+        std::string eddb;
         AirportWeather then;
     } cases[] = {
         {"wind sensor out", "METAR EDDB 211420Z AUTO /////KT 9999 Q1008",
          {"250", "12", "1008", "", "", "1420Z"}},
         {"pressure sensor out", "METAR EDDB 211420Z AUTO 09004KT 9999 Q////",
          {"090", "04", "1011", "", "", "1420Z"}},
-        {"control byte in the wind group", "EDDB 211420Z 090\x01" "04KT 9999 Q1008",
-         {"250", "12", "1008", "", "", "1420Z"}},
-        {"control byte in the pressure group", "EDDB 211420Z 09004KT 9999 Q10\x1b" "08",
-         {"090", "04", "1011", "", "", "1420Z"}},
-        {"direction 999", "EDDB 211420Z 99999KT 9999 Q1008",
-         {"250", "12", "1008", "", "", "1420Z"}},
-        {"direction 400", "EDDB 211420Z 40010KT 9999 Q1008",
-         {"250", "12", "1008", "", "", "1420Z"}},
+        // A report with a field's group that cannot be read is taken not at all: its wind
+        // and its QNH are not mixed with those of the report before.
+        {"control byte in the wind group",
+         "EDDB 211420Z 090\x01"
+         "04KT 9999 Q1008",
+         good},
+        {"NUL in the wind group",
+         std::string("EDDB 211420Z 090\0"
+                     "04KT 9999 Q1008",
+                     32),
+         good},
+        {"control byte in the pressure group",
+         "EDDB 211420Z 09004KT 9999 Q10\x1b"
+         "08",
+         good},
+        {"direction 999", "EDDB 211420Z 99999KT 9999 Q1008", good},
+        {"direction 400", "EDDB 211420Z 40010KT 9999 Q1008", good},
+        {"a time group that cannot be", "EDDB 321420Z 09004KT 9999 Q1008", good},
+        {"an older report", "EDDB 211320Z 09004KT 9999 Q1008", good},
         {"direction 360 is one", "EDDB 211420Z 36010KT 9999 Q1008",
          {"360", "10", "1008", "", "", "1420Z"}},
         {"another station's report", "METAR LFPG 211420Z 09030KT 9999 Q0990", good},

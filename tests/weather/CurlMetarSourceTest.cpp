@@ -214,18 +214,26 @@ TEST_F(CurlMetarSourceTest, AHostileOrFailingServiceBringsItsReasonAndTheSequenc
         {"the same length twice", withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n", report),
          kEddi, std::nullopt},
         {"closed without an answer", Response::raw(""), std::nullopt,
-         FetchFailure{Kind::NetworkError}},
+         FetchFailure{Kind::NoAnswer}},
+        {"no HTTP at all", Response::raw("EDDI 211350Z 27011KT Q1012\r\n\r\n"), std::nullopt,
+         FetchFailure{Kind::NotHttp}},
         {"slow but in time", slow, kEddi, std::nullopt},
         {"no content", {204, ""}, "", std::nullopt},
         {"redirect on the same scheme", redirectTo("/moved/EDDI"), kEddi, std::nullopt},
         {"redirect to a file", redirectTo("file:///etc/hostname"), std::nullopt,
-         FetchFailure{Kind::HttpStatus, 302}},
-        {"redirect to ftp", redirectTo("ftp://127.0.0.1/EDDI"), std::nullopt,
-         FetchFailure{Kind::HttpStatus, 302}},
+         FetchFailure{Kind::RedirectRefused, 302, "file"}},
+        {"redirect to ftp", redirectTo("FTP://127.0.0.1/EDDI"), std::nullopt,
+         FetchFailure{Kind::RedirectRefused, 302, "ftp"}},
         {"redirect to data", redirectTo("data:text/plain," + report), std::nullopt,
+         FetchFailure{Kind::RedirectRefused, 302, "data"}},
+        {"redirect without a place", {302, "moved"}, std::nullopt,
          FetchFailure{Kind::HttpStatus, 302}},
         {"five redirects", redirectTo("/hop/1"), kEddi, std::nullopt},
-        {"six redirects", redirectTo("/hop/0"), std::nullopt, FetchFailure{Kind::HttpStatus, 302}},
+        {"six redirects", redirectTo("/hop/0"), std::nullopt,
+         FetchFailure{Kind::TooManyRedirects, 5}},
+        // Only a proxy asks for its password; this one stands in the service's place.
+        {"a proxy's password asked for", {407, "Proxy Authentication Required"}, std::nullopt,
+         FetchFailure{Kind::ProxyStatus, 407}},
     };
     for (int hop = 0; hop < 4; ++hop)
         server.setResponse("/hop/" + QByteArray::number(hop),
@@ -273,10 +281,12 @@ TEST_F(CurlMetarSourceTest, RefusedConnectionsTlsFailuresAndUnusableAddressesEnd
         std::string url;
         Kind kind;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(port) + "/m?id={icao}", Kind::NetworkError},
+        {"http://127.0.0.1:" + std::to_string(port) + "/m?id={icao}", Kind::ConnectionRefused},
         // a TLS handshake with a server that speaks plain HTTP
         {"https://127.0.0.1:" + std::to_string(server.port()) + "/network/metar.asp?id={icao}",
-         Kind::NetworkError},
+         Kind::SecureChannelFailed},
+        // no name service knows it
+        {"http://weather.invalid/m?id={icao}", Kind::NameNotFound},
         {"file:///etc/hostname?{icao}", Kind::RefusedAddress},
         {"not a url {icao}", Kind::RefusedAddress},
     };
@@ -322,6 +332,40 @@ TEST_F(CurlMetarSourceTest, TheProxyOfTheEnvironmentCarriesTheRequests) {
     EXPECT_EQ(server.requests(),
               (QList<QByteArray>{target + "EDDT", target + "EDDI", target + "EDDB"}));
     EXPECT_EQ(round.bodies[2], "EDDB 211350Z 26010KT Q1013");
+}
+
+TEST_F(CurlMetarSourceTest, AProxyThatDoesNotOpenTheWaySaysSo) {
+    const QByteArray proxy = server.url(QString()).toLatin1();
+    const ScopedEnv httpsProxy("https_proxy", proxy.constData());
+    const ScopedEnv httpProxy("http_proxy", proxy.constData());
+    const ScopedEnv none("no_proxy", nullptr);
+    const ScopedEnv noneUpper("NO_PROXY", nullptr);
+    Response wantsPassword{407, "Proxy Authentication Required"};
+    wantsPassword.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    const struct {
+        const char* name;
+        std::string url;
+        QByteArray target; ///< what the proxy is asked for
+        Response answer;
+        const char* said;
+    } cases[] = {
+        {"password for CONNECT", "https://weather.invalid/{icao}", "weather.invalid:443",
+         wantsPassword, "the proxy wants a password (HTTP 407)"},
+        {"password for a plain request", "http://weather.invalid/{icao}",
+         "http://weather.invalid/EDDT", wantsPassword, "the proxy wants a password (HTTP 407)"},
+        {"an error on CONNECT", "https://weather.invalid/{icao}", "weather.invalid:443",
+         {500, "no way"}, "the proxy did not connect to the service (HTTP 500)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearResponses();
+        server.setResponse(c.target, c.answer);
+        CurlMetarSource source({c.url, 3}, postToQt);
+        Round round;
+        ASSERT_TRUE(run(source, round));
+        ASSERT_TRUE(round.failures[0].has_value());
+        EXPECT_EQ(describe(*round.failures[0]), c.said);
+    }
 }
 
 TEST_F(CurlMetarSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MetarFields.h"
+#include "ReportChecks.h"
 #include "PrintWeather.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,106 @@ TEST(NearestReport, ALenderOfAnyRowLendsOnlyItsOwnReport) {
     // A row without a lender is never filled from elsewhere.
     lendReports(w, origins, {}, {second, second, second});
     EXPECT_EQ(w[2], AirportWeather{});
+}
+
+TEST(ReportChecks, AReportWithAFieldGroupThatCannotBeReadIsRefusedWhole) {
+    const struct {
+        const char* name;
+        std::string body;
+        const char* unreadable; ///< nullptr: the report reads
+    } cases[] = {
+        {"whole", "METAR EDDB 211350Z 24015G27KT 9999 Q1008 RMK Q10x=", nullptr},
+        {"sensors out", "EDDB 211350Z AUTO /////KT ///05KT Q//// A////", nullptr},
+        {"no Q group", "EDDB 211350Z 26010KT 9999 SCT030", nullptr},
+        {"metres per second", "UUEE 211350Z 27005MPS Q1013", nullptr},
+        {"a stray control byte between groups", "EDDB 211350Z 26010KT Q1013\r\n\x07", nullptr},
+        {"NUL inside the wind group",
+         std::string("EDDB 211350Z 260\0"
+                     "10KT Q1013",
+                     26),
+         "260?10KT"},
+        {"NUL before KT", std::string("EDDB 211350Z 26010K\0T Q1013", 26), "26010K?T"},
+        {"control byte in the Q group",
+         "EDDB 211350Z 26010KT Q10\x1b"
+         "13",
+         "Q10?13"},
+        {"letter O for nought", "EDDB 211350Z 26O10KT Q1013", "26O10KT"},
+        {"direction 400", "EDDB 211350Z 40010KT Q1013", "40010KT"},
+        {"five-digit Q", "EDDB 211350Z 26010KT Q10132", "Q10132"},
+        {"Q with a letter", "EDDB 211350Z 26010KT Q1O13", "Q1O13"},
+        {"five-digit A", "KJFK 211351Z 31012KT A29921", "A29921"},
+        {"day 32", "EDDB 321200Z 26010KT Q1013", "321200Z"},
+        {"minute 60", "EDDB 211360Z 26010KT Q1013", "211360Z"},
+        {"no report at all", "<html>EDDB Q1O13</html>", nullptr},
+    };
+    const auto now =
+        std::chrono::sys_days{std::chrono::year{2026} / 12 / 21} + std::chrono::hours(14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto group = unreadableGroup(c.body);
+        ASSERT_EQ(group.has_value(), c.unreadable != nullptr);
+        if (!group)
+            continue;
+        EXPECT_EQ(*group, c.unreadable);
+        EXPECT_EQ(whyReportRefused(c.body, std::nullopt, now),
+                  "the report's group \"" + std::string(c.unreadable) +
+                      "\" cannot be read, so none of it was taken");
+    }
+}
+
+TEST(ReportChecks, AReportOlderThanTheOneHeldIsRefusedAcrossTheMonth) {
+    using namespace std::chrono;
+    const sys_seconds jan3 = sys_days{year{2027} / 1 / 3} + hours(14);
+    const sys_seconds newYear = sys_days{year{2027} / 1 / 1} + minutes(10);
+    const struct {
+        const char* name;
+        HeldReport held;
+        sys_seconds now;
+        const char* body;
+        bool refused;
+    } cases[] = {
+        {"twelve days older, across the new year",
+         {{3, 13, 11}, jan3},
+         jan3,
+         "EDDB 211420Z 27010KT Q0999",
+         true},
+        {"a minute older", {{3, 13, 11}, jan3}, jan3, "EDDB 031310Z 27010KT Q0999", true},
+        {"the same report again", {{3, 13, 11}, jan3}, jan3, "EDDB 031311Z 27010KT Q0999", false},
+        {"newer", {{3, 13, 11}, jan3}, jan3 + minutes(40), "EDDB 031350Z 27010KT Q0999", false},
+        {"newer across midnight of the month's end",
+         {{31, 23, 50}, newYear - minutes(15)},
+         newYear,
+         "EDDB 010005Z 27010KT Q0999",
+         false},
+        {"older, of the month before",
+         {{31, 23, 50}, newYear - minutes(15)},
+         newYear,
+         "EDDB 312320Z 27010KT Q0999",
+         true},
+        {"a clock behind: the newer report is ahead of it",
+         {{3, 13, 50}, jan3},
+         jan3,
+         "EDDB 031620Z 27010KT Q0999",
+         false},
+        // The held report stays in the month it came in, however long it is held.
+        {"a month later, a report of yesterday",
+         {{3, 13, 11}, jan3},
+         jan3 + days(31) - hours(4),
+         "EDDB 021400Z 27010KT Q0999",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto why = whyReportRefused(c.body, c.held, c.now);
+        EXPECT_EQ(why.has_value(), c.refused);
+        if (why) {
+            EXPECT_EQ(*why, "the service sent an older report (" +
+                                timeGroupText(*observationTime(c.body)) + ") than the one kept (" +
+                                timeGroupText(c.held.observed) + ")");
+        }
+    }
+    // Nothing held yet: any readable report is taken.
+    EXPECT_EQ(whyReportRefused("EDDB 211420Z 27010KT Q0999", std::nullopt, jan3), std::nullopt);
 }
 
 } // namespace

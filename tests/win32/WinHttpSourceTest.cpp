@@ -247,7 +247,10 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
          failure({Kind::NetworkError})},
         {"same-length-twice",
          withLengths("Content-Length: " + n + "\r\nContent-Length: " + n + "\r\n"), body(report)},
-        {"closed-unanswered", Response::raw(""), failure({Kind::NetworkError})},
+        // WinHTTP tells a connection closed unanswered no other way than an answer it cannot
+        // read.
+        {"closed-unanswered", Response::raw(""), failure({Kind::NotHttp})},
+        {"no-http", Response::raw("EDDI 211350Z 27011KT Q1012\r\n\r\n"), failure({Kind::NotHttp})},
         // Asked for a plain body, a compressed one is taken as it came, not decoded.
         {"gzip", gzip, body(kGzipReport.toStdString())},
         {"redirect", redirectTo("/moved"), body(report)},
@@ -256,11 +259,17 @@ TEST_F(WinHttpSourceTest, AHostileOrFailingServiceBringsItsReasonAsOnLinux) {
         {"redirect-scheme-relative",
          redirectTo("//127.0.0.1:" + QByteArray::number(server.port()) + "/moved"), body(report)},
         {"five-redirects", redirectTo("/hop/1"), body(report)},
-        {"six-redirects", redirectTo("/hop/0"), failure({Kind::HttpStatus, 302})},
-        {"redirect-to-file", redirectTo("file:///etc/hostname"), failure({Kind::HttpStatus, 302})},
-        {"redirect-to-ftp", redirectTo("ftp://127.0.0.1/x"), failure({Kind::HttpStatus, 302})},
+        {"six-redirects", redirectTo("/hop/0"), failure({Kind::TooManyRedirects, 5})},
+        {"redirect-to-file", redirectTo("file:///etc/hostname"),
+         failure({Kind::RedirectRefused, 302, "file"})},
+        {"redirect-to-ftp", redirectTo("FTP://127.0.0.1/x"),
+         failure({Kind::RedirectRefused, 302, "ftp"})},
         {"redirect-to-data", redirectTo("data:text/plain," + kReport),
-         failure({Kind::HttpStatus, 302})},
+         failure({Kind::RedirectRefused, 302, "data"})},
+        {"redirect-nowhere", {302, "moved"}, failure({Kind::HttpStatus, 302})},
+        // Only a proxy asks for its password; this one stands in the service's place.
+        {"proxy-password", {407, "Proxy Authentication Required"},
+         failure({Kind::ProxyStatus, 407})},
     };
     for (const auto& c : cases)
         server.setResponse(QByteArray("/") + c.station, c.answer);
@@ -312,10 +321,13 @@ TEST_F(WinHttpSourceTest, RefusedConnectionsAndTlsFailuresAreToldApart) {
         std::string url;
         Outcome outcome;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(port) + "/{icao}", failure({Kind::NetworkError})},
+        {"http://127.0.0.1:" + std::to_string(port) + "/{icao}",
+         failure({Kind::ConnectionRefused})},
         // a TLS handshake with a server that speaks plain HTTP
         {"https://127.0.0.1:" + std::to_string(server.port()) + "/{icao}",
-         failure({Kind::NetworkError})},
+         failure({Kind::SecureChannelFailed})},
+        // no name service knows it
+        {"http://weather.invalid/{icao}", failure({Kind::NameNotFound})},
         {"https://127.0.0.1:" + std::to_string(tlsServer.serverPort()) + "/{icao}",
          failure({Kind::UntrustedCertificate})},
         {"file:///etc/hostname?{icao}", failure({Kind::RefusedAddress})},
@@ -350,6 +362,36 @@ TEST_F(WinHttpSourceTest, TheProxyOfTheEnvironmentCarriesTheRequests) {
     EXPECT_TRUE(server.requests()[1].endsWith("/metar/EDDB"));
     ASSERT_EQ(run.reports.size(), 2u);
     EXPECT_EQ(run.reports[1].second, body("EDDB via proxy"));
+}
+
+TEST_F(WinHttpSourceTest, AProxyThatDoesNotOpenTheWaySaysSo) {
+    QProcessEnvironment env = directEnvironment();
+    env.insert("http_proxy", server.url(QString()));
+    env.remove("no_proxy");
+    env.remove("NO_PROXY");
+    Response wantsPassword{407, "Proxy Authentication Required"};
+    wantsPassword.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    // Asked in absolute form, with or without the port.
+    for (const QByteArray target : {"http://weather.invalid/EDDT", "http://weather.invalid:80/EDDT"})
+        server.setResponse(target, wantsPassword);
+    server.setResponse("weather.invalid:443", wantsPassword);
+    // Asked to CONNECT, wine's WinHTTP tells no status, only that no secure channel came about.
+    const struct {
+        const char* url;
+        Outcome outcome;
+    } cases[] = {
+        {"http://weather.invalid/{icao}", failure({Kind::ProxyStatus, 407})},
+        {"https://weather.invalid/{icao}", failure({Kind::ProxyTunnelFailed})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        server.clearRequests();
+        const CheckRun run = runCheck(c.url, 10, {"EDDT"}, false, {}, env);
+        ASSERT_TRUE(run.finished) << run.lines.join('\n').toStdString();
+        ASSERT_EQ(run.reports.size(), 1u) << run.lines.join('\n').toStdString();
+        EXPECT_EQ(run.reports[0].second, c.outcome);
+        EXPECT_FALSE(server.requests().isEmpty()); // the proxy was asked
+    }
 }
 
 TEST_F(WinHttpSourceTest, DestroyedMidTransferCallsNothingAndWaitsForNoDeadline) {
