@@ -94,12 +94,13 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
     // panel's buttons once this delivery is done, and so wait their turn.
     m_desktop.holdPointer();
     retmouse();
-    bool clicked = false;
     // The desktop may find it cannot type now (another program's turn on the display), or
     // cannot type this text whole; then nothing of it is typed, and the user is told why.
-    if (const auto problem = m_desktop.deliveryProblem()) {
+    const std::optional<std::string> problem = m_desktop.deliveryProblem();
+    const bool clicked = !problem; // the pointer goes to the input line
+    if (problem) {
         showMessage(*problem);
-    } else if (clicked = true; focusTakenByInputLine()) {
+    } else if (focusTakenByInputLine()) {
         // Return, taken from every window while the calibration waits for it, would take the
         // phrase's Enter too: it is given back while the panel types.
         const bool returnTaken = std::exchange(m_calibrationKeyTaken, false);
