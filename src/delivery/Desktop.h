@@ -30,6 +30,17 @@ public:
     /// Moves the pointer to a position in screen pixels, and returns once it is there.
     virtual void setCursorPos(PixelPoint p) = 0;
 
+    /// Moves the pointer to `to` only if it still stands at `from`, and returns whether it did.
+    /// A pointer found elsewhere was moved by the user, who is on the way to another press;
+    /// where the window system can, the test and the move are one step that no move of the
+    /// user's comes between.
+    virtual bool movePointerFrom(PixelPoint from, PixelPoint to) {
+        if (cursorPos() != from)
+            return false;
+        setCursorPos(to);
+        return true;
+    }
+
     /// Presses the left button at the pointer's position.
     virtual void leftDown() = 0;
 
@@ -73,8 +84,13 @@ public:
     /// synthetic input whole by itself).
     virtual bool holdPointer() { return false; }
 
-    /// Ends holdPointer(). Returns where the left button was pressed meanwhile, in order.
+    /// Ends holdPointer(). Returns where the left button was pressed meanwhile, in order. A
+    /// press on another panel of the display has been handed on to it already.
     virtual std::vector<PixelPoint> releasePointer() { return {}; }
+
+    /// Hands a press the hold kept back to the window at `p`, when that is another panel's;
+    /// for presses releasePointer() returned at a place other than where they were made.
+    virtual void passPress(PixelPoint) {}
 
     /// Why the delivery under way types nothing, in words for the message line; nothing while
     /// it can type. Asked after holdPointer() (another program may have the display's turn to

@@ -33,7 +33,8 @@ public:
     /// Gives every hotkey back to the window system.
     virtual void releaseHotkeys() = 0;
 
-    /// Whether the user still holds the key of `hotkey`, or any modifier key at all.
+    /// Whether the user still holds the key of `hotkey`, or any modifier key at all; for a
+    /// hotkey without a key (`Hotkey{}`), whether any modifier key is held.
     virtual bool held(const Hotkey& hotkey) = 0;
 
     /// Set by the panel: called with the index of the hotkey the user pressed.

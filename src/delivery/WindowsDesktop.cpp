@@ -19,10 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long held Control, Alt, Shift or Windows keys are waited for to be let go: with them
-// held, the client would read the typed characters and Enter as shortcuts.
-constexpr auto kModifierReleaseTimeout = 2000ms;
-
 // Upper bound of the wait for the window with the focus to come back to its message loop.
 constexpr UINT kProcessedTimeoutMs = 1000;
 // Upper bound of the wait for the focused window to have read its keys and repainted: a window
@@ -59,12 +55,6 @@ bool modifierHeld() {
         if (GetAsyncKeyState(vk) & 0x8000)
             return true;
     return false;
-}
-
-void waitModifiersReleased() {
-    const auto deadline = std::chrono::steady_clock::now() + kModifierReleaseTimeout;
-    while (modifierHeld() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
 }
 
 class WindowsDesktop final : public Desktop {
@@ -126,10 +116,34 @@ public:
         return fg && (fg == own || GetAncestor(fg, GA_ROOT) == own);
     }
 
-private:
+    bool keyboardFocusAt(PixelPoint p) override {
+        // A click that missed the client activates whatever lies there, the desktop itself
+        // included; keys go to the foreground window. So only the top-level window under the
+        // point, in the foreground and with one of its own windows holding the focus, is typed
+        // into.
+        HWND at = WindowFromPoint(POINT{p.x, p.y});
+        HWND fg = GetForegroundWindow();
+        if (!at || !fg || GetAncestor(at, GA_ROOT) != fg)
+            return false;
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(fg, nullptr), &info) && info.hwndFocus &&
+               (info.hwndFocus == fg || GetAncestor(info.hwndFocus, GA_ROOT) == fg);
+    }
+
+    bool holdPointer() override {
+        m_problem.reset();
+        return false;
+    }
+
+    std::optional<std::string> deliveryProblem() const override { return m_problem; }
+
+  private:
+    std::optional<std::string> m_problem;
+
     /// Sends the text `lines` times, each with Enter after it when `enter`, as one SendInput
     /// batch, which Windows keeps whole: no other input comes between its keys.
-    static void sendLines(std::string_view utf8, int lines, bool enter) {
+    void sendLines(std::string_view utf8, int lines, bool enter) {
         if (lines <= 0)
             return;
         const std::u16string units = utf16Units(utf8);
@@ -147,7 +161,14 @@ private:
         }
         if (inputs.empty())
             return;
-        waitModifiersReleased();
+        // The panel waited for the user's modifier keys before it clicked; one pressed since
+        // would turn the characters and Enter into shortcuts.
+        if (modifierHeld()) {
+            m_problem = "Nothing was typed: Ctrl, Alt, Shift or the Windows key was pressed as "
+                        "the phrase was about to be typed. Let go of it and press the button "
+                        "again.";
+            return;
+        }
         sendAll(inputs);
     }
 

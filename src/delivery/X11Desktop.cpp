@@ -195,6 +195,19 @@ public:
             std::this_thread::sleep_for(1ms);
     }
 
+    bool movePointerFrom(PixelPoint from, PixelPoint to) override {
+        if (!open())
+            return false;
+        // The server moves it only while it stands in that one pixel: no move of the user's
+        // comes between the test and the move.
+        const Window root = DefaultRootWindow(m_dpy);
+        XWarpPointer(m_dpy, root, root, from.x, from.y, 1, 1, to.x, to.y);
+        if (cursorPos() != to)
+            return false;
+        m_target = to;
+        return true;
+    }
+
     void leftDown() override {
         if (!open())
             return;
@@ -323,6 +336,11 @@ public:
     }
 
     std::optional<std::string> deliveryProblem() const override { return m_problem; }
+
+    void passPress(PixelPoint p) override {
+        if (m_dpy && onAnotherPanel(p))
+            clickFor(p);
+    }
 
 private:
     struct KeyboardState {

@@ -169,11 +169,14 @@ private:
 
     void deliverOnce(const DeliveryRequest& request);
     void registerHotkeys();
-    std::optional<std::string> keysStillHeld(const Hotkey& hotkey);
+    /// Waits for the user to let go of the hotkey's keys, or of every modifier key for a press
+    /// by mouse; why nothing may be typed when they are still held after a while.
+    std::optional<std::string> keysStillHeld(const std::optional<Hotkey>& hotkey);
     std::optional<Hotkey> hotkeyOf(std::string_view control) const;
     std::string weatherToolTip(std::string_view control) const;
     bool focusTakenByInputLine();
-    void pressHeld(PixelPoint p);
+    /// Presses the button under a press the hold kept back; whether it was on this panel.
+    bool pressHeld(PixelPoint p);
     void pumpUntil(std::chrono::steady_clock::time_point until);
     void sayNoDelivery();
     void sayWherePlaceIsKept();
@@ -208,6 +211,7 @@ private:
     bool m_swallowKeys = false;
     PanelClock::TimerId m_swallowOff = 0;
     unsigned m_panelPresses = 0;
+    PixelPoint m_pointerAt; ///< where the delivery last saw or put the pointer
 
     // Hotkeys.
     HotkeySource* m_hotkeySource = nullptr;

@@ -34,6 +34,10 @@ constexpr int kSwallowAfterMs = 100;
 // falls into that moment reaches the window manager after the click.
 constexpr int kClickAttempts = 3;
 
+// How often the pointer is read again when the user moved it just as the panel took it to the
+// input line.
+constexpr int kPointerTakes = 3;
+
 // Said where the user looks, at start and at each press that cannot be delivered: a user who
 // started the panel from a menu never sees standard error.
 const char* const kNoDelivery = "Phrases cannot be typed into other windows on this desktop "
@@ -88,8 +92,9 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
         return;
     }
     // Keys the user still holds would reach the client along with the phrase: Ctrl and Alt
-    // would turn its letters into the client's shortcuts.
-    if (const auto held = request.hotkey ? keysStillHeld(*request.hotkey) : std::nullopt) {
+    // would turn its letters into the client's shortcuts, and Enter into another key. A press
+    // by mouse waits for them as a hotkey's does.
+    if (const auto held = keysStillHeld(request.hotkey)) {
         showMessage(*held);
         cursorwech();
         return;
@@ -103,7 +108,9 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
     retmouse();
     // The desktop may find it cannot type now (another program's turn on the display), or
     // cannot type this text whole; then nothing of it is typed, and the user is told why.
-    if (const auto problem = m_desktop.deliveryProblem()) {
+    const std::optional<std::string> problem = m_desktop.deliveryProblem();
+    const bool clicked = !problem; // the pointer goes to the input line
+    if (problem) {
         showMessage(*problem);
     } else if (focusTakenByInputLine()) {
         // Return, taken from every window while the calibration waits for it, would take the
@@ -122,20 +129,31 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
     } else {
         showMessage(kFocusNotTaken);
     }
-    m_desktop.setCursorPos(savedCursorPos);
+    // Back where it was taken from, unless the user has moved it meanwhile: put back over the
+    // button just pressed, it would turn the user's next press into another one of that.
+    if (clicked)
+        m_desktop.movePointerFrom(inputLinePos, savedCursorPos);
     const std::vector<PixelPoint> held = m_desktop.releasePointer();
     cursorwech();
-    for (PixelPoint p : held)
-        pressHeld(p);
+    for (PixelPoint p : held) {
+        // A press made while the panel had the pointer on the input line was made where the
+        // user last saw it: the place the pointer was taken from.
+        if (clicked && p == inputLinePos) {
+            if (!pressHeld(savedCursorPos))
+                m_desktop.passPress(savedCursorPos);
+        } else {
+            pressHeld(p);
+        }
+    }
 }
 
-void PanelCore::pressHeld(PixelPoint p) {
+bool PanelCore::pressHeld(PixelPoint p) {
     // The button under the press, as the window shows it now: a press outside the client area,
     // or on a hidden control, presses nothing.
     const WindowPlace w = m_view.place();
     if (!PixelRect{0, 0, w.client.width, w.client.height}.contains(p.x - w.client.x,
-                                                                  p.y - w.client.y))
-        return;
+                                                                   p.y - w.client.y))
+        return false;
     const int x = int(std::floor((p.x - w.client.x) / w.scale));
     const int y = int(std::floor((p.y - w.client.y) / w.scale));
     for (const ControlSpec& c : controlTable()) {
@@ -143,9 +161,10 @@ void PanelCore::pressHeld(PixelPoint p) {
             continue;
         if (isShown(c.name) && controlPixels(c.rect).contains(x, y)) {
             m_view.click(c.name);
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 void PanelCore::pumpUntil(Clock::time_point until) {
@@ -189,12 +208,22 @@ void PanelCore::sayNoDelivery() {
 void PanelCore::retmouse() {
     cursorPos = m_desktop.cursorPos();
     savedCursorPos = cursorPos;
+    m_pointerAt = cursorPos;
 }
 
 void PanelCore::clickpcline() {
-    // The pause before the click only has to let the pointer arrive: setCursorPos returns once
-    // the window system reports it there.
-    m_desktop.setCursorPos(inputLinePos);
+    // The pause before the click only has to let the pointer arrive: the move returns once the
+    // window system reports it there. The pointer is taken from where the panel last saw it; a
+    // user who moved it since is on the way to another press, and it comes back there.
+    bool taken = false;
+    for (int i = 0; i < kPointerTakes && !taken; ++i) {
+        if (i > 0)
+            retmouse();
+        taken = m_desktop.movePointerFrom(m_pointerAt, inputLinePos);
+    }
+    if (!taken)
+        m_desktop.setCursorPos(inputLinePos);
+    m_pointerAt = inputLinePos;
     m_desktop.leftDown();
     m_desktop.leftUp();
     tickSeen = false;

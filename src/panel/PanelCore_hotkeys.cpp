@@ -9,9 +9,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long a delivery waits for the user to let go of a hotkey's keys. A chord is released
-// within a few hundred milliseconds; keys held longer are held for another reason, and the
-// phrase typed then would mix with them.
+// How long a delivery waits for the user to let go of a hotkey's keys, or of the modifier keys
+// held through a click. A chord is released within a few hundred milliseconds; keys held longer
+// are held for another reason, and the phrase typed then would mix with them.
 constexpr milliseconds kReleaseWait{2000};
 
 // How often the keys are asked about meanwhile.
@@ -104,15 +104,19 @@ void PanelCore::hotkeyPressed(std::size_t index) {
     m_pressHotkey.reset();
 }
 
-std::optional<std::string> PanelCore::keysStillHeld(const Hotkey& hotkey) {
+std::optional<std::string> PanelCore::keysStillHeld(const std::optional<Hotkey>& hotkey) {
     if (!m_hotkeySource)
         return std::nullopt;
+    const Hotkey keys = hotkey.value_or(Hotkey{}); // without a key: the modifier keys alone
     const auto deadline = m_clock.now() + kReleaseWait;
-    while (m_hotkeySource->held(hotkey)) {
+    while (m_hotkeySource->held(keys)) {
         if (m_clock.now() >= deadline)
-            return "Nothing was typed: " + hotkey.text() +
-                   " or another modifier key was still held 2 s after the press. Let go of the "
-                   "keys and press it again.";
+            return hotkey ? "Nothing was typed: " + hotkey->text() +
+                                " or another modifier key was still held 2 s after the press. "
+                                "Let go of the keys and press it again."
+                          : std::string("Nothing was typed: Ctrl, Alt, Shift or another "
+                                        "modifier key was still held 2 s after the press. Let "
+                                        "go of the keys and press the button again.");
         pumpUntil(std::min(deadline, m_clock.now() + milliseconds(kReleasePollMs)));
     }
     return std::nullopt;

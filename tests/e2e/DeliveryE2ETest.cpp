@@ -188,4 +188,42 @@ TEST_F(DeliveryE2E, AfterCalibrationTheNextPhraseGoesToTheClientUnderThePointer)
     EXPECT_EQ(s->contents(kFirst), "");
 }
 
+TEST_F(DeliveryE2E, APressOnAnotherButtonRightAfterTheFirstIsTypedOnceAfterIt) {
+    // The user moves on to the next button as soon as the first is let go, while the panel
+    // has the pointer on the input line or is about to put it back. Each phrase arrives once,
+    // in order; "SXF" pressed once both are in marks the end: nothing came between.
+    Display* user = XOpenDisplay(s->x.display().toLocal8Bit().constData());
+    ASSERT_NE(user, nullptr);
+    const auto click = [&](QPoint p) {
+        XTestFakeMotionEvent(user, -1, p.x(), p.y(), CurrentTime);
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XSync(user, False);
+    };
+    const std::string tgl = composePhrase(*findPhraseButton("Command26"), kWeather) + "\n";
+    const std::string tof = composePhrase(*findPhraseButton("Command27"), kWeather) + "\n";
+    const std::string sxf = composePhrase(*findPhraseButton("Command28"), kWeather) + "\n";
+    // Into the client the input line is in now, whichever the calibration made it.
+    const auto typed = [] { return s->contents(kFirst) + s->contents(kSecond); };
+    const auto waitTyped = [&](std::size_t bytes) {
+        return XSession::waitFor([&] { return typed().size() >= bytes; }, 10000);
+    };
+    for (const int afterMs : {0, 10, 20, 50}) {
+        SCOPED_TRACE("second press " + std::to_string(afterMs) + " ms after the first");
+        s->empty(kFirst);
+        s->empty(kSecond);
+        click(s->centre("Command26"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        click(s->centre("Command27"));
+        waitTyped(tgl.size() + tof.size());
+        ASSERT_TRUE(
+            XSession::waitFor([&] { return s->x.pointer() == s->centre("Command27"); }, 5000))
+            << "the pointer is at " << s->x.pointer().x() << "," << s->x.pointer().y();
+        click(s->centre("Command28"));
+        waitTyped(tgl.size() + tof.size() + sxf.size());
+        EXPECT_EQ(typed(), tgl + tof + sxf);
+    }
+    XCloseDisplay(user);
+}
+
 } // namespace

@@ -213,6 +213,144 @@ TEST_F(DeliverySequence, PressesHeldOnAScaledWindowFindTheButtonsWhereTheyAreDra
                                   1)}));
 }
 
+TEST_F(DeliverySequence, APressByMouseWaitsForTheModifierKeysToBeLetGo) {
+    // Ctrl held through the click would turn the phrase's Enter into Ctrl+Enter.
+    struct Case {
+        int heldMs;
+        bool typed;
+    };
+    for (const Case c : {Case{0, true}, Case{300, true}, Case{2500, false}}) {
+        SCOPED_TRACE(c.heldMs);
+        desktop.ops.clear();
+        core.showMessage("");
+        const auto pressedAt = h.clock.now();
+        h.hotkeys.heldUntil = pressedAt + std::chrono::milliseconds(c.heldMs);
+        auto typedAt = pressedAt;
+        desktop.onOp = [&](const std::string& op) {
+            if (op == "leftDown")
+                typedAt = h.clock.now();
+        };
+        press("Command26");
+        if (c.typed) {
+            EXPECT_EQ(desktop.ops, oneDelivery(kTgl, 1));
+            EXPECT_GE(typedAt, h.hotkeys.heldUntil); // the pointer left only once they were
+            EXPECT_TRUE(core.message().empty()) << core.message();
+        } else {
+            // Nothing: not even the pointer goes to the client.
+            EXPECT_TRUE(desktop.ops.empty()) << desktop.ops.front();
+            EXPECT_LT(h.clock.now() - pressedAt, std::chrono::milliseconds(2100));
+            EXPECT_EQ(core.message(), "Nothing was typed: Ctrl, Alt, Shift or another modifier "
+                                      "key was still held 2 s after the press. Let go of the "
+                                      "keys and press the button again.");
+        }
+        h.clock.advance(c.heldMs);
+    }
+}
+
+TEST_F(DeliverySequence, AUsersMoveDuringADeliveryIsKeptAndTheirNextPressIsTheOneMadeThere) {
+    const WindowPlace w = h.view.place();
+    auto centre = [&](const char* name) {
+        const ControlSpec* c = findControl(name);
+        return PixelPoint{w.client.x + twipsToPixels(c->rect.left + c->rect.width / 2),
+                          w.client.y + twipsToPixels(c->rect.top + c->rect.height / 2)};
+    };
+    const PixelPoint tgl = centre("Command26"), tof = centre("Command27");
+    const PixelPoint line{20, 939}, elsewhere{900, 600}; // another panel's button, say
+    const auto moveOf = [](PixelPoint p) {
+        return "setCursorPos " + std::to_string(p.x) + "," + std::to_string(p.y);
+    };
+    struct Case {
+        const char* what;
+        const char* movedAt;  ///< the desktop operation after which the user moves the pointer
+        PixelPoint to;        ///< where to (nowhere: the user does not move)
+        PixelPoint pressedAt; ///< where the user's press is held meanwhile
+        Ops expected;
+    };
+    const Case cases[] = {
+        {"moved on to TOF while the phrase is typed, pressed there",
+         "leftUp",
+         tof,
+         tof,
+         {"hold",
+          "cursorPos",
+          moveOf(line),
+          "leftDown",
+          "leftUp",
+          "focusOut",
+          "lines " + std::string(kTgl) + " x1",
+          "waitProcessed",
+          "pointerMoved",
+          "release",
+          "hold",
+          "cursorPos",
+          moveOf(line),
+          "leftDown",
+          "leftUp",
+          "focusOut",
+          "lines " + std::string(kTof) + " x1",
+          "waitProcessed",
+          moveOf(tof),
+          "release"}},
+        // The press lands on the input line, where the panel has the pointer; the user made
+        // it where the pointer was when the panel took it.
+        {"moved to TOF just as the panel took the pointer, pressed at once",
+         "cursorPos",
+         tof,
+         line,
+         {"hold",
+          "cursorPos",
+          "pointerMoved",
+          "cursorPos",
+          moveOf(line),
+          "leftDown",
+          "leftUp",
+          "focusOut",
+          "lines " + std::string(kTgl) + " x1",
+          "waitProcessed",
+          moveOf(tof),
+          "release",
+          "hold",
+          "cursorPos",
+          moveOf(line),
+          "leftDown",
+          "leftUp",
+          "focusOut",
+          "lines " + std::string(kTof) + " x1",
+          "waitProcessed",
+          moveOf(tof),
+          "release"}},
+        {"TGL pressed again without a move",
+         nullptr,
+         {},
+         line,
+         joined({oneDelivery(kTgl, 1, line, tgl), oneDelivery(kTgl, 1, line, tgl)})},
+        {"moved to another panel just as the panel took the pointer, pressed there",
+         "cursorPos",
+         elsewhere,
+         line,
+         {"hold", "cursorPos", "pointerMoved", "cursorPos", moveOf(line), "leftDown", "leftUp",
+          "focusOut", "lines " + std::string(kTgl) + " x1", "waitProcessed", moveOf(elsewhere),
+          "release", "pass 900,600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.ops.clear();
+        desktop.cursor = tgl;
+        bool moved = false;
+        desktop.onOp = [&](const std::string& op) {
+            if (c.movedAt && !moved && op == c.movedAt) {
+                moved = true;
+                desktop.cursor = c.to;
+            }
+            if (op == "hold" && desktop.held.empty() && desktop.ops.size() == 1)
+                desktop.held = {c.pressedAt};
+        };
+        press("Command26");
+        EXPECT_EQ(desktop.ops, c.expected);
+        EXPECT_FALSE(core.delivering());
+    }
+}
+
 TEST_F(DeliverySequence, KeysAndClicksReachingThePanelWhileItDeliversTakeNothing) {
     // Keys that reach the panel are swallowed, and the window is told that a click must not
     // take the keyboard from the client: from the click on the input line until its keys have
@@ -271,7 +409,7 @@ TEST_F(DeliverySequence, WhatTheDesktopCannotTypeIsNotTypedAndTheUserIsTold) {
     // Another program has the display's turn: no click, no keys, the pointer back, and why.
     desktop.problemWhenHeld = "Nothing was typed: another panel is typing on this display.";
     press("Command26");
-    EXPECT_EQ(desktop.ops, (Ops{"hold", "cursorPos", "setCursorPos 300,40", "release"}));
+    EXPECT_EQ(desktop.ops, (Ops{"hold", "cursorPos", "release"}));
     EXPECT_EQ(core.message(), *desktop.problemWhenHeld);
     EXPECT_EQ(core.heightState(), PanelCore::HeightState::Message);
     EXPECT_EQ(h.view.focus, "Command19");

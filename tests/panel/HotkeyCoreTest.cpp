@@ -113,10 +113,6 @@ TEST_F(HotkeyCore, NothingIsTypedUntilTheUserLetsGoOfTheKeys) {
     EXPECT_EQ(typed(h->desktop), std::vector<std::string>{kTegel + " x1"});
     EXPECT_GE(typedAt, h->hotkeys.heldUntil);
     EXPECT_GT(h->hotkeys.heldQueries, 1);
-    // A mouse press does not wait for keys.
-    const int queries = h->hotkeys.heldQueries;
-    core().click("Command26");
-    EXPECT_EQ(h->hotkeys.heldQueries, queries);
 }
 
 TEST_F(HotkeyCore, KeysHeldTooLongTypeNothingAndTheUserIsToldWhy) {

@@ -27,12 +27,21 @@ public:
     std::optional<std::string> problemWhenHeld, problemWhenTyped;
 
     PixelPoint cursorPos() override {
+        const PixelPoint read = cursor; // what onOp does comes after the read
         record("cursorPos");
-        return cursor;
+        return read;
     }
     void setCursorPos(PixelPoint p) override {
         cursor = p;
         record("setCursorPos " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    bool movePointerFrom(PixelPoint from, PixelPoint to) override {
+        if (cursor != from) {
+            record("pointerMoved");
+            return false;
+        }
+        setCursorPos(to);
+        return true;
     }
     void leftDown() override { record("leftDown"); }
     void leftUp() override { record("leftUp"); }
@@ -67,6 +76,9 @@ public:
         return true;
     }
     std::optional<std::string> deliveryProblem() const override { return m_problem; }
+    void passPress(PixelPoint p) override {
+        record("pass " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
     std::vector<PixelPoint> releasePointer() override {
         record("release");
         return std::exchange(held, {});

@@ -13,6 +13,7 @@
 
 #include "WineDesk.h"
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -210,6 +211,87 @@ TEST_F(WindowsPanel, TenTimesCappTypesTenLinesAndAPressMeanwhileWaitsItsTurn) {
 
     ASSERT_TRUE(d->click(panel, "Command48"));
     EXPECT_TRUE(waitHeight(kCompactHeightTwips)) << "\"Back\" did not close the extra row";
+}
+
+// The user's presses from a connection of the test's own, timed by the test.
+struct User {
+    Display* dpy = XOpenDisplay(qgetenv("DISPLAY").constData());
+    ~User() {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+    void clickAt(QPoint p) const {
+        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+    }
+    void key(KeySym sym, bool down) const {
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), down ? True : False, CurrentTime);
+        XSync(dpy, False);
+    }
+};
+
+const std::string kSchoenefeld = "Contact Schoenefeld Tower on 120.02\n";
+
+TEST_F(WindowsPanel, APressOnAnotherButtonJustAfterAPhraseArrivedIsTypedOnceAfterIt) {
+    const User user;
+    ASSERT_NE(user.dpy, nullptr);
+    for (const int afterMs : {0, 300}) {
+        SCOPED_TRACE("\"TOF\" pressed " + std::to_string(afterMs) + " ms after \"TGL\" arrived");
+        d->empty(kLog);
+        user.clickAt(d->centre(panel, "Command26"));
+        ASSERT_TRUE(d->waitSize(kLog, kTegel.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        user.clickAt(d->centre(panel, "Command27"));
+        d->waitSize(kLog, kTegel.size() + kTempelhof.size());
+        // "SXF" once both are in marks the end: nothing came between.
+        d->click(panel, "Command28");
+        d->waitSize(kLog, kTegel.size() + kTempelhof.size() + kSchoenefeld.size());
+        EXPECT_EQ(d->contents(kLog), kTegel + kTempelhof + kSchoenefeld);
+    }
+}
+
+TEST_F(WindowsPanel, CtrlHeldThroughAClickIsWaitedForAndPastTwoSecondsNothingIsTyped) {
+    // With Ctrl down, the phrase's Enter would reach the client as Ctrl+Enter.
+    const User user;
+    ASSERT_NE(user.dpy, nullptr);
+    for (const int heldMs : {300, 2600}) {
+        SCOPED_TRACE("Ctrl held " + std::to_string(heldMs) + " ms");
+        d->empty(kLog);
+        user.key(XK_Control_L, true);
+        user.clickAt(d->centre(panel, "Command26"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+        EXPECT_EQ(d->contents(kLog), "") << "typed while Ctrl was held";
+        user.key(XK_Control_L, false);
+        const std::string typed = heldMs < 2000 ? kTegel : "";
+        d->waitSize(kLog, typed.size());
+        d->click(panel, "Command27");
+        d->waitSize(kLog, typed.size() + kTempelhof.size());
+        EXPECT_EQ(d->contents(kLog), typed + kTempelhof);
+    }
+}
+
+TEST_F(WindowsPanel, AClickThatMissesTheClientTypesNothing) {
+    // The client moved off the input line: the click there activates no client, and the keys
+    // would go to whatever has the foreground.
+    const QStringList client = d->x.windows(QStringLiteral("^client\\.txt$"));
+    ASSERT_EQ(client.size(), 1);
+    const QPoint at = d->x.geometry(client[0]).topLeft();
+    const auto moveClient = [&](QPoint to) {
+        d->x.xdotool({QStringLiteral("windowmove"), client[0], QString::number(to.x()),
+                      QString::number(to.y())});
+        return XSession::waitFor([&] { return d->x.geometry(client[0]).topLeft() == to; }, 10000);
+    };
+    ASSERT_TRUE(moveClient(QPoint(at.x(), 20)));
+    d->empty(kLog);
+    d->click(panel, "Command26");
+    // Given up once the focus has not come, the message line says so.
+    EXPECT_TRUE(waitHeight(kMessageHeightTwips, 10000)) << "nothing was said";
+    ASSERT_TRUE(moveClient(at));
+    d->click(panel, "Command27");
+    d->waitSize(kLog, kTempelhof.size());
+    EXPECT_EQ(d->contents(kLog), kTempelhof);
 }
 
 TEST_F(WindowsPanel, WritesItsPlaceOnCloseAndComesUpThereOnTheNextStart) {

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-HWND g_main = nullptr, g_edit = nullptr, g_button = nullptr;
+HWND g_main = nullptr, g_edit = nullptr, g_button = nullptr, g_other = nullptr;
 int g_clicks = 0;
 int g_failures = 0;
 
@@ -133,6 +133,39 @@ void check() {
     if (desktop->keyboardFocusIn(std::uintptr_t(GetDesktopWindow())))
         fail("another window is taken for the focused one");
 
+    // Keys go to the foreground window: a point is typed into only when the top-level window
+    // there is that window and holds the focus. A click that missed would leave the keys to
+    // whatever it activated, the desktop included.
+    const POINT o = centreOf(g_other);
+    if (!desktop->keyboardFocusAt({e.x, e.y}))
+        fail("the focused edit control is not seen as holding the focus under its point");
+    if (desktop->keyboardFocusAt({b.x, b.y}) != true)
+        fail("a control of the focused window is not seen as within it");
+    if (desktop->keyboardFocusAt({o.x, o.y}))
+        fail("a window in the background is taken for the one holding the focus");
+    SetFocus(nullptr);
+    if (desktop->keyboardFocusAt({e.x, e.y}))
+        fail("a foreground window without the focus is taken for holding it");
+    SetFocus(g_edit);
+
+    // A modifier key held when the keys are about to go out types nothing, and says so; let go,
+    // the same text is typed.
+    INPUT ctrl[2]{};
+    ctrl[0].type = ctrl[1].type = INPUT_KEYBOARD;
+    ctrl[0].ki.wVk = ctrl[1].ki.wVk = VK_CONTROL;
+    ctrl[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &ctrl[0], sizeof(INPUT));
+    waitFor([] { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; });
+    desktop->holdPointer();
+    desktop->typeLines("held", 1);
+    if (!desktop->deliveryProblem())
+        fail("typing with Ctrl held is not refused");
+    SendInput(1, &ctrl[1], sizeof(INPUT));
+    waitFor([] { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0; });
+    desktop->holdPointer();
+    if (desktop->deliveryProblem())
+        fail("a refusal outlives the delivery it was said for");
+
     // The pointer goes where it is told, and says where it is.
     for (PixelPoint p : {PixelPoint{123, 45}, PixelPoint{20, 300}, PixelPoint{400, 200}}) {
         desktop->setCursorPos(p);
@@ -200,6 +233,8 @@ int main() {
                                  ES_WANTRETURN | WS_VSCROLL,
                              10, 60, 860, 480, g_main, nullptr, inst, nullptr);
     SendMessageW(g_edit, EM_SETLIMITTEXT, 0, 0);
+    g_other = CreateWindowExW(0, wc.lpszClassName, L"other", WS_POPUP | WS_VISIBLE | WS_BORDER, 600,
+                              610, 200, 150, nullptr, nullptr, inst, nullptr);
     ShowWindow(g_main, SW_SHOW);
     SetForegroundWindow(g_main);
 
