@@ -6,7 +6,9 @@
 #
 # Silent use: setup.exe /S [/AUTOSTART=1|0] [/D=folder]; uninstall.exe /S. Both end with 0 only
 # when everything was done; with 2 when a running panel held its program and would not close
-# (nothing was changed then), and with 3 on a Windows older than the program needs.
+# (nothing was changed then). The uninstaller started by its entry hands over to a copy of
+# itself and returns at once; started with _?=FOLDER it runs in place and ends with the run's
+# code.
 Unicode true
 Target amd64-unicode
 RequestExecutionLevel user
@@ -35,15 +37,12 @@ SetCompressor /SOLID lzma
 # The panel's window class (src/win32/Win32Form.cpp).
 !define PANEL_CLASS "BerlinPultForm1"
 # How long a panel asked to close is given to save its place and end, in tenths of a second.
-!define CLOSE_WAIT_TENTHS 200
-# The first Windows 10 that has every call pult.exe makes (version 1703).
-!define MIN_BUILD 15063
+!define CLOSE_WAIT_TENTHS 100
 
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include WinMessages.nsh
-!include WinVer.nsh
 
 Name "${NAME}"
 Caption "${NAME} ${VERSION} Setup"
@@ -117,16 +116,6 @@ Var Autostart
       SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${NAME} ${VERSION} Uninstall"
     !endif
   FunctionEnd
-
-  !if "${un}" == ""
-    Function RefuseOldWindows
-      ${IfNot} ${AtLeastBuild} ${MIN_BUILD}
-        MessageBox MB_OK|MB_ICONSTOP "${NAME} needs Windows 10 (version 1703 or later) or Windows 11." /SD IDOK
-        SetErrorLevel 3
-        Quit
-      ${EndIf}
-    FunctionEnd
-  !endif
 
   # $R0 = 1 while a running program holds $INSTDIR\pult.exe: Windows lets no one write the file
   # of a running program.
@@ -202,7 +191,6 @@ Var Autostart
 Function .onInit
   # Per-user: the Start-menu entries go into the user's own menu, not the machine's.
   SetShellVarContext current
-  Call RefuseOldWindows
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/AUTOSTART=" $Autostart

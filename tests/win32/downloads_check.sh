@@ -3,6 +3,8 @@
 #   downloads_check.sh zip DOWNLOADS_DIR VERSION        the portable zip
 #   downloads_check.sh installer DOWNLOADS_DIR VERSION  setup.exe /S, the installed program,
 #                                                       the uninstaller /S
+#   downloads_check.sh running DOWNLOADS_DIR VERSION    the next version's installer and the
+#                                                       uninstaller while the panel runs
 # The prefix is shared with the other Windows tests: whatever this puts into it goes again.
 set -euo pipefail
 part=$1
@@ -195,6 +197,84 @@ check_installer() {
     [ ! -e "$inst" ] || fail "the uninstaller left $inst_win: $(ls "$inst")"
 }
 
+# The next version's installer, built here as a release would be, its pult.exe told apart by a
+# marker at its end (Windows reads no further than the program's sections).
+build_next_installer() {
+    next_version=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+    marker="next-version-marker-$next_version"
+    cp -r "$work/berlin-pult" "$work/next"
+    printf '%s' "$marker" >>"$work/next/pult.exe"
+    makensis -V1 -DVERSION="$next_version" -DSTAGE="$work/next" \
+        -DOUTFILE="$work/next-setup.exe" "$source_dir/packaging/windows/installer.nsi" ||
+        fail "makensis could not build the next version's installer"
+}
+has_marker() { [ "$(tail -c ${#marker} "$1")" = "$marker" ]; }
+# Starts a panel and leaves it running; sets started to its process.
+panel_windows() { { xdotool search --name '^Berlin Pult$' 2>/dev/null || true; } | wc -l; }
+start_panel() {
+    local before
+    before=$(panel_windows)
+    # wine itself, not a shell around it: the process is the panel's, to be stopped below.
+    "$PULT_WINE" "$1" --metar-url 'http://127.0.0.1:9/metar?id={icao}' >>"$work/run.log" 2>&1 &
+    started=$!
+    windows_more() { [ "$(panel_windows)" -gt "$before" ]; }
+    wait_for 1200 windows_more || { cat "$work/run.log"; fail "$1: no new window within 120 s"; }
+}
+# A position file no panel writes: a panel's save onto it shows.
+plant_place() { printf 'not a place\r\n' >"$1"; }
+is_place() { [ "$(tr -d '\r' <"$1" | grep -cxE ' *-?[0-9]+ *')" = 2 ]; }
+
+# The installer and the uninstaller while the panel runs: the panel started from the folder is
+# closed as its close box would close it (it saves its place) and only then replaced or removed;
+# a portable one elsewhere is left running; one that will not close leaves everything as it was
+# and the run fails.
+check_running() {
+    local setup=$downloads/$name-setup.exe
+    unzip -q "$downloads/$name.zip" -d "$work"
+    localappdata=$(win_env LOCALAPPDATA)
+    appdata=$(unix_path "$(win_env APPDATA)")
+    shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult.lnk"
+    user_dir=$appdata/berlin-pult
+    build_next_installer
+    install
+
+    start_panel "$inst_win\\pult.exe"
+    local installed=$started
+    start_panel "$(wine winepath.exe -w "$work/berlin-pult/pult.exe" 2>/dev/null | tr -d '\r')"
+    local portable=$started
+    plant_place "$user_dir/pult-coor.txt"
+    wine "$work/next-setup.exe" /S || fail "the next version's setup.exe /S over a running panel ended with $?"
+    wait_for 600 pid_gone "$installed" || fail "the running panel was not closed by the update"
+    is_place "$user_dir/pult-coor.txt" || fail "the panel closed by the update saved no place"
+    has_marker "$inst/pult.exe" || fail "the update left the old pult.exe in place"
+    [ "$(reg_value DisplayVersion)" = "$next_version" ] || fail "the update did not register $next_version"
+    kill -0 "$portable" 2>/dev/null || fail "the update closed the portable panel of another folder"
+
+    # A panel that does not answer (stopped) holds its program: nothing changes, the run fails.
+    start_panel "$inst_win\\pult.exe"
+    local stuck=$started
+    kill -STOP "$stuck"
+    local rc=0
+    wine "$setup" /S || rc=$?
+    [ "$rc" = 2 ] || fail "setup.exe /S over a panel that would not close ended with $rc, not 2"
+    has_marker "$inst/pult.exe" || fail "the refused update replaced pult.exe"
+    [ "$(reg_value DisplayVersion)" = "$next_version" ] || fail "the refused update changed the entry"
+    # In place (_?=), the uninstaller's own code is the run's.
+    rc=0
+    wine "$inst_win\\uninstall.exe" /S "_?=$inst_win" || rc=$?
+    [ "$rc" = 2 ] || fail "uninstall.exe /S beside a panel that would not close ended with $rc, not 2"
+    [ -f "$inst/pult.exe" ] && ! key_gone || fail "the refused uninstall removed the program or its entry"
+    kill -CONT "$stuck"
+
+    plant_place "$user_dir/pult-coor.txt"
+    wine "$inst_win\\uninstall.exe" /S "_?=$inst_win" || fail "uninstall.exe /S beside a running panel ended with $?"
+    pid_gone "$stuck" || fail "the uninstaller left the running panel"
+    key_gone || fail "the uninstaller left $key"
+    is_place "$user_dir/pult-coor.txt" || fail "the panel closed by the uninstaller saved no place"
+    [ ! -e "$inst/pult.exe" ] || fail "the uninstaller left pult.exe behind"
+    kill -0 "$portable" 2>/dev/null || fail "the uninstaller closed the portable panel of another folder"
+}
+
 # Leaves the prefix as it was: what an install left behind, the user folder this made, and the
 # uninstallers' copies of themselves.
 saved_user_dir=
@@ -203,7 +283,8 @@ cleanup() {
     timeout 60 "$PULT_WINESERVER" -k 2>/dev/null
     if [ -n "${appdata:-}" ]; then
         rm -rf "$(unix_path "$localappdata"'\Programs\berlin-pult')" "$(unix_path "$localappdata"'\Pult Test')" \
-            "$shortcut" "$user_dir"
+            "$shortcut" "$(dirname "$shortcut")/Berlin Pult profile folder.lnk" "$user_dir"
+        wine reg.exe delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "Berlin Pult" /f >/dev/null 2>&1
         wine reg.exe delete "$key" /f >/dev/null 2>&1
         local temp
         temp=$(unix_path "$(win_env TEMP)")
@@ -218,15 +299,15 @@ trap cleanup EXIT
 source_dir=$(realpath "$(dirname "$0")/../..")
 case "$part" in
 zip) check_zip ;;
-installer)
+installer | running)
     # A user folder another test left is put aside, so this one starts without it.
     udir=$(unix_path "$(win_env APPDATA)")/berlin-pult
     if [ -e "$udir" ]; then
         saved_user_dir=$work/saved-user-dir
         mv "$udir" "$saved_user_dir"
     fi
-    check_installer
+    if [ "$part" = installer ]; then check_installer; else check_running; fi
     ;;
-*) echo "usage: $0 zip|installer DOWNLOADS_DIR VERSION" >&2; exit 2 ;;
+*) echo "usage: $0 zip|installer|running DOWNLOADS_DIR VERSION" >&2; exit 2 ;;
 esac
 echo "ok: the $part"
