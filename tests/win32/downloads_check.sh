@@ -50,7 +50,11 @@ check_zip() {
     [ "$listed" = "$expected" ] || fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
     unzip -q "$zip" -d "$work"
     local dir=$work/berlin-pult
-    check_crlf "$dir/README.txt" "$source_dir/README.md"
+    # The README for Windows users, with this version in it; not the repository's.
+    sed "s/@VERSION@/$version/" "$source_dir/packaging/windows/README.txt" >"$work/README.expected"
+    check_crlf "$dir/README.txt" "$work/README.expected"
+    head -n1 "$dir/README.txt" | grep -qF "Berlin Pult $version for Windows" ||
+        fail "README.txt does not open with the program and its version"
     check_crlf "$dir/berlin.toml" "$source_dir/profiles/berlin.toml"
     check_crlf "$dir/LICENSE.txt" ""
     local license
@@ -108,7 +112,7 @@ install() {
         # words of their own, wine joins them with blanks and quotes none.
         local words
         read -ra words <<<"/D=$target"
-        wine "$setup" /S "${words[@]}" || fail "setup.exe /S /D=$target ended with $?"
+        wine "$setup" /S /AUTOSTART=1 "${words[@]}" || fail "setup.exe /S /D=$target ended with $?"
     else
         wine "$setup" /S || fail "setup.exe /S ended with $?"
         target=$localappdata'\Programs\berlin-pult'
@@ -119,10 +123,16 @@ install() {
     files=$(cd "$inst" 2>/dev/null && ls | sort | tr '\n' ' ' || true)
     [ "$files" = "LICENSE.txt README.txt berlin.toml pult.exe uninstall.exe " ] ||
         fail "$inst_win holds: $files"
-    cmp -s "$inst/pult.exe" "$work/berlin-pult/pult.exe" ||
-        fail "the installed pult.exe is not the zip's"
+    local file
+    for file in pult.exe README.txt LICENSE.txt berlin.toml; do
+        cmp -s "$inst/$file" "$work/berlin-pult/$file" || fail "the installed $file is not the zip's"
+    done
     [ -f "$shortcut" ] || fail "no Start-menu entry $shortcut"
     strings -a "$shortcut" | grep -qFx "$inst_win\\pult.exe" || fail "the Start-menu entry points elsewhere"
+    [ -f "$profile_shortcut" ] || fail "no Start-menu entry for the profile folder"
+    strings -a "$profile_shortcut" | grep -qFx "$(win_env APPDATA)\\berlin-pult" ||
+        fail "the profile folder's Start-menu entry points elsewhere"
+    [ -d "$user_dir" ] || fail "the installer did not make the profile folder"
 
     local expect
     for expect in "DisplayName=Berlin Pult" "DisplayVersion=$version" \
@@ -146,8 +156,12 @@ uninstall() {
     wine "$inst_win\\uninstall.exe" /S || fail "uninstall.exe /S ended with $?"
     settle
     key_gone || fail "the uninstaller left $key"
-    [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+    [ ! -e "$shortcut" ] && [ ! -e "$profile_shortcut" ] || fail "the uninstaller left a Start-menu entry"
+    [ -z "$(autostart)" ] || fail "the uninstaller left the start at sign-in"
 }
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+autostart() { wine reg.exe query "$run_key" /v "Berlin Pult" 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Berlin Pult *REG_SZ *//p'; }
 
 check_installer() {
     local setup=$downloads/$name-setup.exe
@@ -160,9 +174,11 @@ check_installer() {
     appdata=$(unix_path "$(win_env APPDATA)")
     [ -d "$appdata" ] || fail "no %APPDATA% folder ($appdata)"
     shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult.lnk"
+    profile_shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult profile folder.lnk"
     user_dir=$appdata/berlin-pult
 
     install
+    [ -z "$(autostart)" ] || fail "an install without /AUTOSTART=1 starts the panel at sign-in"
     local out
     out=$(wine "$inst_win\\pult.exe" --version 2>/dev/null | tr -d '\r') || fail "pult.exe --version: $out"
     [ "$out" = "berlin-pult $version" ] || fail "pult.exe --version said: $out"
@@ -193,6 +209,8 @@ check_installer() {
     # A folder of the user's choice, with a blank in its name: the program's registration says
     # exactly where, and the uninstaller leaves nothing there.
     install "$localappdata"'\Pult Test'
+    [ "$(autostart)" = "\"$inst_win\\pult.exe\"" ] ||
+        fail "setup.exe /AUTOSTART=1 registered the start at sign-in as '$(autostart)'"
     uninstall
     [ ! -e "$inst" ] || fail "the uninstaller left $inst_win: $(ls "$inst")"
 }
@@ -234,6 +252,7 @@ check_running() {
     localappdata=$(win_env LOCALAPPDATA)
     appdata=$(unix_path "$(win_env APPDATA)")
     shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult.lnk"
+    profile_shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/Berlin Pult profile folder.lnk"
     user_dir=$appdata/berlin-pult
     build_next_installer
     install
@@ -283,7 +302,7 @@ cleanup() {
     timeout 60 "$PULT_WINESERVER" -k 2>/dev/null
     if [ -n "${appdata:-}" ]; then
         rm -rf "$(unix_path "$localappdata"'\Programs\berlin-pult')" "$(unix_path "$localappdata"'\Pult Test')" \
-            "$shortcut" "$(dirname "$shortcut")/Berlin Pult profile folder.lnk" "$user_dir"
+            "$shortcut" "$profile_shortcut" "$user_dir"
         wine reg.exe delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "Berlin Pult" /f >/dev/null 2>&1
         wine reg.exe delete "$key" /f >/dev/null 2>&1
         local temp
