@@ -26,6 +26,10 @@ public:
     /// program holds them already.
     virtual std::vector<std::size_t> registerHotkeys(const std::vector<Hotkey>& hotkeys) = 0;
 
+    /// Who holds the hotkeys that were refused, in words for the message line, where the
+    /// window system knows more than that some program does.
+    virtual std::string heldBy() const { return "another program"; }
+
     /// Gives every hotkey back to the window system.
     virtual void releaseHotkeys() = 0;
 

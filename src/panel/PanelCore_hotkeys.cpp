@@ -48,21 +48,25 @@ void PanelCore::registerHotkeys() {
     if (m_calibrationKeyTaken)
         keys.push_back(kCalibrationReturn);
     std::vector<std::string> newlyTaken;
+    std::size_t refused = 0;
     for (std::size_t i : m_hotkeySource->registerHotkeys(keys)) {
         if (i >= m_bindings.size())
             continue; // Return held by another program: the calibration takes it on the panel
+        ++refused;
         const Hotkey& h = m_bindings[i].hotkey;
         if (std::find(m_reportedTaken.begin(), m_reportedTaken.end(), h) != m_reportedTaken.end())
             continue;
         m_reportedTaken.push_back(h);
         newlyTaken.push_back(h.text());
-        std::fprintf(stderr, "pult: the hotkey %s is held by another program; it does nothing\n",
-                     h.text().c_str());
+        std::fprintf(stderr, "pult: the hotkey %s is held by %s; it does nothing\n",
+                     h.text().c_str(), m_hotkeySource->heldBy().c_str());
     }
+    // "The others work" only where some do: a second copy of the panel is refused them all.
     if (!newlyTaken.empty())
         say((newlyTaken.size() == 1 ? "The hotkey " : "The hotkeys ") + joined(newlyTaken) +
-                    (newlyTaken.size() == 1 ? " is" : " are") +
-                    " held by another program and do nothing here; the other hotkeys work.");
+            (newlyTaken.size() == 1 ? " is" : " are") + " held by " + m_hotkeySource->heldBy() +
+            (refused < m_bindings.size() ? " and do nothing here; the other hotkeys work."
+                                         : " and do nothing here."));
 }
 
 void PanelCore::hotkeyPressed(std::size_t index) {

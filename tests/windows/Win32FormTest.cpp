@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -347,6 +348,49 @@ TEST_F(Win32FormTest, AShownTooltipTakesTheWeatherOfNow) {
     EXPECT_NE(asked("Command16").find(L"Wind is 270\u00b0 05 kts"), std::wstring::npos);
 }
 
+TEST_F(Win32FormTest, AShownTooltipHoldsItsLongestLineWhole) {
+    showActive();
+    core().weather[0] = {"240", "15", "1012"};
+    const PixelRect r = form->controlRect("Command16");
+    POINT at{r.x + r.width / 2, r.y + r.height / 2};
+    ClientToScreen(form->window(), &at);
+    SetCursorPos(at.x - 1, at.y);
+    SetCursorPos(at.x, at.y);
+    HWND tip = form->toolTipWindow();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(tip) != FALSE; }));
+    // Drawn in the panel's own font, at the panel's scale, and measured in it.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(tip, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    EXPECT_EQ(std::wstring(lf.lfFaceName), form->fontFamily());
+    EXPECT_EQ(lf.lfHeight, -MulDiv(825, int(form->dpi()), 7200));
+
+    wchar_t text[1024] = L"";
+    GetWindowTextW(tip, text, 1024);
+    const std::wstring shown = text;
+    ASSERT_NE(shown.find(L"crosswind"), std::wstring::npos) << utf8(shown);
+    HDC dc = GetDC(tip);
+    const HGDIOBJ old = SelectObject(dc, font);
+    LONG longest = 0;
+    for (std::size_t from = 0; from <= shown.size();) {
+        std::size_t to = shown.find(L'\n', from);
+        if (to == std::wstring::npos)
+            to = shown.size();
+        SIZE size{};
+        GetTextExtentPoint32W(dc, shown.data() + from, int(to - from), &size);
+        longest = std::max(longest, size.cx);
+        from = to + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(tip, dc);
+    RECT area;
+    GetWindowRect(tip, &area);
+    SendMessageW(tip, TTM_ADJUSTRECT, FALSE, LPARAM(&area));
+    EXPECT_GE(area.right - area.left, longest) << utf8(shown);
+    SendMessageW(tip, TTM_POP, 0, 0);
+}
+
 /// The METAR time group of a moment that many minutes ago.
 std::string minutesAgo(int minutes) {
     const std::time_t t = std::time(nullptr) - minutes * 60;
@@ -414,6 +458,37 @@ TEST_F(Win32FormTest, ClosingUnloadsOnceAndSavesThePlace) {
     EXPECT_FALSE(IsWindowVisible(form->window()));
     ASSERT_TRUE(std::filesystem::exists(dir.path / L"pult-coor.txt"));
     form.reset();
+}
+
+TEST_F(Win32FormTest, TheEndOfTheSessionSavesThePlace) {
+    int unloads = 0;
+    form->onUnloaded = [&] { ++unloads; };
+    showActive();
+    MoveWindow(form->window(), 120, 80, 403, 90, TRUE);
+    // Windows asks, then says whether the session ends after all; only its end saves.
+    EXPECT_EQ(SendMessageW(form->window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(form->window(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / L"pult-coor.txt"));
+    SendMessageW(form->window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    std::ifstream saved(dir.path / L"pult-coor.txt", std::ios::binary);
+    std::string top, left;
+    std::getline(saved, top);
+    std::getline(saved, left);
+    EXPECT_EQ(top, " 1200 \r");
+    EXPECT_EQ(left, " 1800 \r");
+    EXPECT_EQ(unloads, 0); // the session's end ends the program, not the panel's close
+}
+
+TEST_F(Win32FormTest, ASecondCopyOpensBesideTheFirst) {
+    showActive();
+    // Started from the same folder, it reads the same place (here: none, so both are centred).
+    Win32Form second(clock, metar, desktop, builtinProfile(), PositionFileSetup{positionFile},
+                     std::string());
+    RECT a, b, both;
+    GetWindowRect(form->window(), &a);
+    GetWindowRect(second.window(), &b);
+    EXPECT_FALSE(IntersectRect(&both, &a, &b))
+        << "first at " << a.left << "," << a.top << ", second at " << b.left << "," << b.top;
 }
 
 // The clock on the message loop.
