@@ -86,7 +86,7 @@ Var Autostart
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowTitle
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "${NAME} ${VERSION} is installed"
-!define MUI_FINISHPAGE_TEXT "Start it from the Start menu: ${NAME}. The Start menu also holds ${NAME} profile folder, where your profile.toml goes.$\r$\n$\r$\nREADME.txt in the program's folder tells how to calibrate it and write a profile."
+!define MUI_FINISHPAGE_TEXT "Start it from the Start menu. Berlin Pult profile folder, beside it there, opens the folder your profile goes in.$\r$\n$\r$\nREADME.txt in the program's folder tells how to calibrate it."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\pult.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${NAME} now"
 # The second box of the page starts the panel when the user signs in; the page's own use of it
@@ -103,6 +103,11 @@ Var Autostart
 !insertmacro MUI_UNPAGE_CONFIRM
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ShowTitle
 !insertmacro MUI_UNPAGE_INSTFILES
+# A page of its own at the end, where the done list would keep the pages' blank in the title.
+!define MUI_FINISHPAGE_TITLE "${NAME} is uninstalled"
+!define MUI_FINISHPAGE_TEXT "Your profile and the panel's place stay in %APPDATA%\berlin-pult: delete that folder yourself if you want them gone."
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ShowTitle
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
 # What a running panel and an old Windows make the installer and the uninstaller do; "un." for

@@ -73,6 +73,12 @@ check_zip() {
         [ -n "$(find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -iname "$dll")" ] ||
             fail "pult.exe needs $dll, which Windows does not bring"
     done < <(x86_64-w64-mingw32-objdump -p "$dir/pult.exe" | sed -n 's/^\s*DLL Name: //p')
+    # Nor does it name a call that Windows 7, 8 and 8.1 lack: they would not start it at all.
+    local newer
+    newer=$(x86_64-w64-mingw32-objdump -p "$dir/pult.exe" | grep -owE \
+        'SetProcessDpiAwarenessContext|GetDpiForWindow|GetDpiForSystem|AdjustWindowRectExForDpi|GetDpiForMonitor|SystemParametersInfoForDpi|GetSystemMetricsForDpi' |
+        sort -u | tr '\n' ' ' || true)
+    [ -z "$newer" ] || fail "pult.exe imports calls of Windows 10 only: $newer"
 
     # The example, in the form it is shipped, is a profile the program takes.
     local out
