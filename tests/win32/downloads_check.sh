@@ -298,6 +298,13 @@ check_running() {
     is_place "$user_dir/pult-coor.txt" || fail "the panel closed by the uninstaller saved no place"
     [ ! -e "$inst/pult.exe" ] || fail "the uninstaller left pult.exe behind"
     kill -0 "$portable" 2>/dev/null || fail "the uninstaller closed the portable panel of another folder"
+
+    # Signing out ends the panel without a close: it saves its place all the same.
+    local coor=$work/berlin-pult/pult-coor.txt
+    plant_place "$coor"
+    wine wineboot.exe --end-session --force >/dev/null 2>&1 || true
+    wait_for 600 pid_gone "$portable" || fail "the panel outlived the end of the session"
+    is_place "$coor" || fail "the end of the session saved no place: $(cat "$coor")"
 }
 
 # Leaves the prefix as it was: what an install left behind, the user folder this made, and the
