@@ -21,6 +21,8 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDR
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
 constexpr int kToolTipShownMs = 10000;
+/// Wider than any line a tooltip holds, in pixels of 96 DPI: 200 characters of the panel's font.
+constexpr int kToolTipMaxWidth = 2000;
 
 /// The caption colour of a button whose phrase reads stale weather: a muted red, readable on the
 /// button face and not an alarm.
@@ -248,11 +250,11 @@ void Win32Form::layout() {
         SendMessageW(c.hwnd, WM_SETFONT, WPARAM(boldStyle(c.spec->style) ? m_boldFont : m_font),
                      FALSE);
     }
-    // The tooltip measures and draws its text in the panel's font at the panel's scale: left
-    // to its own, it is sized in one font and drawn in another under wine, and the longest line
-    // loses its end. Lines break where the text breaks them, not at a width the tooltip picks.
+    // The tooltip measures and draws its text in the panel's font at the panel's scale. Lines
+    // break where the text breaks them, never at a width of the tooltip's: the widest allowed
+    // is wider than the longest line a tooltip holds (a phrase of 200 characters).
     SendMessageW(m_toolTip, WM_SETFONT, WPARAM(m_font), FALSE);
-    SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(900));
+    SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(kToolTipMaxWidth));
     // A weather tooltip of three lines takes longer to read than the default five seconds.
     SendMessageW(m_toolTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShownMs);
     setClientHeight(m_clientHeightTwips);
@@ -320,6 +322,16 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (hdr->hwndFrom == m_toolTip && hdr->code == TTN_GETDISPINFOW) {
             onToolTipText(lp);
             return 0;
+        }
+        if (hdr->hwndFrom == m_toolTip && hdr->code == NM_CUSTOMDRAW) {
+            // Under wine a tooltip draws its text in a rectangle a few pixels narrower than the
+            // one it measured it in, and the longest line loses its last letter. Drawn without
+            // breaking words or clipping, it keeps it: the window has room for the whole line,
+            // and the lines break only where the text breaks them anyway.
+            auto& draw = *reinterpret_cast<NMTTCUSTOMDRAW*>(lp);
+            if (draw.nmcd.dwDrawStage == CDDS_PREPAINT)
+                draw.uDrawFlags = (draw.uDrawFlags & ~UINT(DT_WORDBREAK)) | DT_NOCLIP;
+            return CDRF_DODEFAULT;
         }
         break;
     }
