@@ -521,16 +521,26 @@ TEST_F(Win32FormTest, TheEndOfTheSessionSavesThePlace) {
     EXPECT_EQ(unloads, 0); // the session's end ends the program, not the panel's close
 }
 
-TEST_F(Win32FormTest, ASecondCopyOpensBesideTheFirst) {
+TEST_F(Win32FormTest, ASecondCopyOpensBesideTheFirstAndNamesItAsTheHolderOfItsHotkeys) {
+    Profile profile = builtinProfile();
+    profile.contacts[0].hotkey = std::get<Hotkey>(parseHotkey("Ctrl+Alt+T"));
+    profile.extras[1].hotkey = std::get<Hotkey>(parseHotkey("Ctrl+Shift+F5"));
+    form = std::make_unique<Win32Form>(clock, metar, desktop, profile,
+                                       PositionFileSetup{positionFile}, std::string());
     showActive();
-    // Started from the same folder, it reads the same place (here: none, so both are centred).
-    Win32Form second(clock, metar, desktop, builtinProfile(), PositionFileSetup{positionFile},
+    EXPECT_EQ(form->core().message(), "");
+    // Started from the same folder, it reads the same place (here: none, so both are centred),
+    // and Windows refuses it every hotkey the first holds.
+    Win32Form second(clock, metar, desktop, profile, PositionFileSetup{positionFile},
                      std::string());
     RECT a, b, both;
     GetWindowRect(form->window(), &a);
     GetWindowRect(second.window(), &b);
     EXPECT_FALSE(IntersectRect(&both, &a, &b))
         << "first at " << a.left << "," << a.top << ", second at " << b.left << "," << b.top;
+    EXPECT_EQ(second.core().message(),
+              "The hotkeys Ctrl+Alt+T and Ctrl+Shift+F5 are held by the Berlin Pult panel that "
+              "runs already and do nothing here.");
 }
 
 // The clock on the message loop.
