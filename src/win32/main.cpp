@@ -11,9 +11,10 @@
 #include "WinHttpMetarSource.h"
 #include "WindowsDesktop.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <string>
 #include <variant>
