@@ -3,14 +3,16 @@
 #   ./package.sh           the Debian package berlin-pult_<version>_<arch>.deb
 #                          (install it with: sudo apt install ./berlin-pult_<version>_<arch>.deb)
 #   ./package.sh windows   berlin-pult-<version>-win64.zip (portable) and
-#                          berlin-pult-<version>-win64-setup.exe (per-user installer)
+#                          berlin-pult-<version>-win64-setup.exe (per-user installer),
+#                          printing the sizes of pult.exe and of both files
+# PULT_JOBS bounds the build's parallel jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = windows ]; then
     scripts/packages.sh windows
     cmake -S . -B build-package-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DPULT_BUILD_TESTS=OFF >/dev/null
-    cmake --build build-package-win -j"$(nproc)"
+    cmake --build build-package-win -j"${PULT_JOBS:-$(nproc)}"
     packaging/windows/make-downloads.sh build-package-win .
     exit 0
 fi

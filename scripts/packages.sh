@@ -19,8 +19,9 @@ test_packages+=(dpkg-dev file desktop-file-utils appstream lintian man-db)
 # The Windows program's icon is drawn from the SVG (rsvg-convert) and packed (icotool) at build
 # time; wrestool lists the resources for their check. The Windows downloads: pult.exe
 # cross-compiled (toml++'s headers from the host), the zip and the NSIS installer; their checks
-# unpack the zip and read the installer's manifest.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix libtomlplusplus-dev librsvg2-bin icoutils nsis zip)
+# unpack the zip and read the installer's manifest. The installer's picture is drawn with
+# ImageMagick.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix libtomlplusplus-dev librsvg2-bin icoutils nsis zip imagemagick)
 test_packages+=(librsvg2-bin icoutils nsis zip unzip)
 
 case "${1:-}" in

@@ -25,7 +25,9 @@ dir=$stage/berlin-pult
 x86_64-w64-mingw32-strip -o "$dir/pult.exe" "$build/pult.exe"
 # The texts a user opens in Notepad, with Windows line ends.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
-crlf "$source_dir/README.md" "$dir/README.txt"
+# The README for Windows users, not the developers' one of the repository.
+sed "s/@VERSION@/$version/" "$here/README.txt" >"$stage/README.txt"
+crlf "$stage/README.txt" "$dir/README.txt"
 # The licence text of packaging/copyright, out of Debian's layout.
 awk '/^Copyright: / && !c { c = substr($0, 12) }
      /^License: MIT/ { on = 1; print "MIT License"; print ""; print "Copyright (c) " c; print ""; next }
@@ -39,9 +41,15 @@ crlf "$source_dir/profiles/berlin.toml" "$dir/berlin.toml"
 rm -f "$out/$name.zip" "$out/$name-setup.exe"
 (cd "$stage" && zip -q -X -r "$out/$name.zip" berlin-pult)
 
-icon=()
-[ -f "$build/pult.ico" ] && icon=(-DICON="$build/pult.ico")
-makensis -V2 -DVERSION="$version" -DSTAGE="$dir" -DOUTFILE="$out/$name-setup.exe" "${icon[@]}" \
+# The installer shows the program's icon, and the panel's icon on the first and last pages'
+# picture (164 x 314, a plain 24-bit bitmap as the wizard takes it).
+looks=()
+[ -f "$build/pult.ico" ] && looks+=(-DICON="$build/pult.ico")
+rsvg-convert -w 128 -h 128 -o "$stage/icon.png" "$source_dir/packaging/de.berlin_pult.pult.svg"
+convert -size 164x314 'xc:#1d3557' "$stage/icon.png" -geometry +18+60 -composite \
+    -type TrueColor BMP3:"$stage/wizard.bmp"
+looks+=(-DWIZARD_BITMAP="$stage/wizard.bmp")
+makensis -V2 -DVERSION="$version" -DSTAGE="$dir" -DOUTFILE="$out/$name-setup.exe" "${looks[@]}" \
     "$here/installer.nsi"
 
 size() { stat -c '%n %s' "$1" | awk '{ n = split($1, p, "/")

@@ -30,6 +30,10 @@ public:
     /// refused for want of one is held by no other program.
     virtual bool hasKeysFor(const Hotkey&) { return true; }
 
+    /// Who holds the hotkeys that were refused, in words for the message line, where the
+    /// window system knows more than that some program does.
+    virtual std::string heldBy() const { return "another program"; }
+
     /// Gives every hotkey back to the window system.
     virtual void releaseHotkeys() = 0;
 

@@ -59,6 +59,9 @@ public:
     void Form_Load();
     /// The window is closing: the place is saved. Runs once, however often it is called.
     void Form_Unload();
+    /// Another panel already shows its window (its outer frame, in pixels): a second copy
+    /// started after it, which read the same place, is moved off it so as not to hide it.
+    void keepClearOf(const PixelRect& other);
 
     /// A click on the button (or check box) of that name.
     void click(std::string_view control);

@@ -48,22 +48,28 @@ void PanelCore::registerHotkeys() {
     if (m_calibrationKeyTaken)
         keys.push_back(kCalibrationReturn);
     std::vector<std::string> newlyTaken, newlyMissing;
+    std::size_t refused = 0;
     for (std::size_t i : m_hotkeySource->registerHotkeys(keys)) {
         if (i >= m_bindings.size())
             continue; // Return held by another program: the calibration takes it on the panel
+        ++refused;
         const Hotkey& h = m_bindings[i].hotkey;
         if (std::find(m_reportedTaken.begin(), m_reportedTaken.end(), h) != m_reportedTaken.end())
             continue;
         m_reportedTaken.push_back(h);
         const bool missing = !m_hotkeySource->hasKeysFor(h);
         (missing ? newlyMissing : newlyTaken).push_back(h.text());
-        std::fprintf(stderr,
-                     missing ? "pult: the hotkey %s has no key on this keyboard; it does nothing\n"
-                             : "pult: the hotkey %s is held by another program; it does nothing\n",
-                     h.text().c_str());
+        if (missing)
+            std::fprintf(stderr,
+                         "pult: the hotkey %s has no key on this keyboard; it does nothing\n",
+                         h.text().c_str());
+        else
+            std::fprintf(stderr, "pult: the hotkey %s is held by %s; it does nothing\n",
+                         h.text().c_str(), m_hotkeySource->heldBy().c_str());
     }
     // "The hotkey X has no key on this keyboard and does nothing here; the hotkeys Y and Z are
-    // held by another program and do nothing here; the other hotkeys work."
+    // held by another program and do nothing here; the other hotkeys work." The others work
+    // only where some do: a second copy of the panel is refused them all.
     std::string said;
     const auto add = [&](const std::vector<std::string>& names, const char* one, const char* many) {
         if (names.empty())
@@ -74,9 +80,10 @@ void PanelCore::registerHotkeys() {
                 (single ? " and does nothing here" : " and do nothing here");
     };
     add(newlyMissing, " has no key on this keyboard", " have no key on this keyboard");
-    add(newlyTaken, " is held by another program", " are held by another program");
+    const std::string holder = " held by " + m_hotkeySource->heldBy();
+    add(newlyTaken, (" is" + holder).c_str(), (" are" + holder).c_str());
     if (!said.empty())
-        say(said + "; the other hotkeys work.");
+        say(said + (refused < m_bindings.size() ? "; the other hotkeys work." : "."));
 }
 
 void PanelCore::hotkeyPressed(std::size_t index) {

@@ -27,7 +27,41 @@ bool placeIsOnSomeScreen(const WindowPlace& w, double top, double left) {
     return false;
 }
 
+bool overlaps(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool within(const PixelRect& r, const PixelRect& screen) {
+    return r.x >= screen.x && r.y >= screen.y && r.x + r.width <= screen.x + screen.width &&
+           r.y + r.height <= screen.y + screen.height;
+}
+
 } // namespace
+
+void PanelCore::keepClearOf(const PixelRect& other) {
+    const WindowPlace w = m_view.place();
+    PixelRect mine = w.frame;
+    if (!w.known || !overlaps(mine, other))
+        return;
+    // Beside the other, on whichever side has room on a screen: right, left, below, above.
+    const PixelRect beside[] = {
+        {other.x + other.width, other.y, mine.width, mine.height},
+        {other.x - mine.width, other.y, mine.width, mine.height},
+        {other.x, other.y + other.height, mine.width, mine.height},
+        {other.x, other.y - mine.height, mine.width, mine.height},
+    };
+    for (const PixelRect& r : beside)
+        for (const PixelRect& screen : w.screens)
+            if (within(r, screen) && (r.x != mine.x || r.y != mine.y)) {
+                m_view.moveFrameTo(r.x, r.y);
+                return;
+            }
+    // No room beside it: down and to the right by a title bar's height, so that the other's
+    // title stays in view.
+    const int step = std::max(1, w.frame.height - w.client.height);
+    m_view.moveFrameTo(other.x + step, other.y + step);
+}
 
 int PanelCore::twipsTop() const { return m_view.place().frame.y * 15; }
 int PanelCore::twipsLeft() const { return m_view.place().frame.x * 15; }

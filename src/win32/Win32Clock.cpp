@@ -14,8 +14,6 @@ constexpr wchar_t kClassName[] = L"BerlinPultClock";
 } // namespace
 
 Win32Clock::Win32Clock() {
-    // Waits end on the millisecond asked for, not on the next 15.6 ms tick of the system clock.
-    m_periodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -33,8 +31,16 @@ Win32Clock::~Win32Clock() {
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
-    if (m_periodSet)
+    holdFineTimer(false);
+}
+
+void Win32Clock::holdFineTimer(bool hold) {
+    if (hold && !m_periodSet)
+        m_periodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
+    else if (!hold && m_periodSet) {
         timeEndPeriod(1);
+        m_periodSet = false;
+    }
 }
 
 LRESULT CALLBACK Win32Clock::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

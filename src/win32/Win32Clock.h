@@ -35,6 +35,10 @@ class Win32Clock final : public PanelClock, public EventPump {
 
     /// Every message this clock's loops take from the queue goes through the filter first.
     void setMessageFilter(MessageFilter filter) { m_filter = std::move(filter); }
+    /// While held, waits end on the millisecond asked for, not on the next 15.6 ms tick of the
+    /// system clock. That costs the whole machine power, so it is held only while a delivery
+    /// runs, whose keys are timed in milliseconds.
+    void holdFineTimer(bool hold);
     /// Runs the message loop until WM_QUIT has been taken (by it, or by a handler's wait
     /// meanwhile); returns its exit code.
     int run();

@@ -2,6 +2,7 @@
 #include "Win32Form.h"
 
 #include "ControlTable.h"
+#include "Dpi.h"
 #include "WideText.h"
 #include "Win32Clock.h"
 #include "Win32Hotkeys.h"
@@ -20,6 +21,8 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDR
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL
 constexpr int kToolTipShownMs = 10000;
+/// Wider than any line a tooltip holds, in pixels of 96 DPI: 200 characters of the panel's font.
+constexpr int kToolTipMaxWidth = 2000;
 
 /// The caption colour of a button whose phrase reads stale weather: a muted red, readable on the
 /// button face and not an alarm.
@@ -87,6 +90,15 @@ PixelRect rectOf(const RECT& r) {
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
 }
 
+/// The window of another panel that shows already, this user's on this desktop; none if none.
+HWND otherPanel(HWND mine) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, kClassName, nullptr); w;
+         w = FindWindowExW(nullptr, w, kClassName, nullptr))
+        if (w != mine && IsWindowVisible(w))
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 Win32Form::Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Profile profile,
@@ -106,15 +118,15 @@ Win32Form::Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Pr
     for (const ControlSpec& spec : controlTable())
         m_controls.push_back({&spec, nullptr, true, false, wide(spec.caption)});
 
-    m_dpi = GetDpiForSystem();
+    m_dpi = systemDpi();
     RECT frame{0, 0, scale(twipsToPixels(kClientWidthTwips)),
                scale(twipsToPixels(kDesignClientHeightTwips))};
-    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, m_dpi);
+    adjustWindowRectForDpi(frame, kStyle, kExStyle, m_dpi);
     m_hwnd = CreateWindowExW(kExStyle, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                              instance, this);
     // The window may open on a screen of another DPI than the system's.
-    m_dpi = GetDpiForWindow(m_hwnd);
+    m_dpi = windowDpi(m_hwnd);
     m_fontFamily = chooseFontFamily();
     createFonts();
     createControls();
@@ -122,10 +134,18 @@ Win32Form::Win32Form(Win32Clock& clock, MetarSource& metar, Desktop& desktop, Pr
     m_clock.setMessageFilter([this](MSG& msg) { return filterMessage(msg); });
 
     m_hotkeys = std::make_unique<Win32Hotkeys>(m_hwnd, clock);
+    // A second copy: Windows refuses it the hotkeys the first holds, and it read the place the
+    // first one stands at.
+    const HWND other = otherPanel(m_hwnd);
+    if (other)
+        m_hotkeys->setHeldBy("the Berlin Pult panel that runs already");
     m_core = std::make_unique<PanelCore>(
         PanelCore::Collaborators{*this, clock, clock, metar, desktop, m_hotkeys.get()},
         std::move(profile), std::move(positionFile), std::move(commandLine));
     m_core->Form_Load();
+    RECT otherFrame;
+    if (other && GetWindowRect(other, &otherFrame))
+        m_core->keepClearOf(rectOf(otherFrame));
 }
 
 Win32Form::~Win32Form() {
@@ -230,8 +250,11 @@ void Win32Form::layout() {
         SendMessageW(c.hwnd, WM_SETFONT, WPARAM(boldStyle(c.spec->style) ? m_boldFont : m_font),
                      FALSE);
     }
-    // Lines break where the text breaks them, not at a width the tooltip picks.
-    SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(900));
+    // The tooltip measures and draws its text in the panel's font at the panel's scale. Lines
+    // break where the text breaks them, never at a width of the tooltip's: the widest allowed
+    // is wider than the longest line a tooltip holds (a phrase of 200 characters).
+    SendMessageW(m_toolTip, WM_SETFONT, WPARAM(m_font), FALSE);
+    SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, scale(kToolTipMaxWidth));
     // A weather tooltip of three lines takes longer to read than the default five seconds.
     SendMessageW(m_toolTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, kToolTipShownMs);
     setClientHeight(m_clientHeightTwips);
@@ -300,6 +323,16 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
             onToolTipText(lp);
             return 0;
         }
+        if (hdr->hwndFrom == m_toolTip && hdr->code == NM_CUSTOMDRAW) {
+            // Under wine a tooltip draws its text in a rectangle a few pixels narrower than the
+            // one it measured it in, and the longest line loses its last letter. Drawn without
+            // breaking words or clipping, it keeps it: the window has room for the whole line,
+            // and the lines break only where the text breaks them anyway.
+            auto& draw = *reinterpret_cast<NMTTCUSTOMDRAW*>(lp);
+            if (draw.nmcd.dwDrawStage == CDDS_PREPAINT)
+                draw.uDrawFlags = (draw.uDrawFlags & ~UINT(DT_WORDBREAK)) | DT_NOCLIP;
+            return CDRF_DODEFAULT;
+        }
         break;
     }
     case WM_MOUSEACTIVATE:
@@ -326,6 +359,14 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HOTKEY:
         if (m_hotkeys)
             m_hotkeys->hotkeyMessage(wp, lp, DWORD(GetMessageTime()));
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Signing out or shutting down ends the program without a close: the place is saved
+        // now, as a close would save it. (FALSE: the session goes on after all.)
+        if (wp && m_core)
+            m_core->Form_Unload();
         return 0;
     case WM_CLOSE:
         if (m_core)
@@ -636,6 +677,7 @@ void Win32Form::setDelivering(bool delivering) {
     // has not read yet are dropped. A window that cannot be activated keeps the keyboard
     // where it is; the press itself still reaches its button and waits its turn.
     m_delivering = delivering;
+    m_clock.holdFineTimer(delivering);
     const LONG_PTR style = GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE);
     SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE,
                       delivering ? style | WS_EX_NOACTIVATE : style & ~LONG_PTR(WS_EX_NOACTIVATE));
@@ -660,7 +702,7 @@ void Win32Form::click(std::string_view name) {
 void Win32Form::setClientHeight(int twips) {
     m_clientHeightTwips = twips;
     RECT frame{0, 0, scale(twipsToPixels(kClientWidthTwips)), scale(twipsToPixels(twips))};
-    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, m_dpi);
+    adjustWindowRectForDpi(frame, kStyle, kExStyle, m_dpi);
     SetWindowPos(m_hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

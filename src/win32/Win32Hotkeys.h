@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 /// The panel's hotkeys on Win32: each is registered on the panel's window with its index as the
@@ -26,6 +27,9 @@ class Win32Hotkeys final : public HotkeySource {
     std::vector<std::size_t> registerHotkeys(const std::vector<Hotkey>& hotkeys) override;
     void releaseHotkeys() override;
     bool held(const Hotkey& hotkey) override;
+    std::string heldBy() const override { return m_heldBy; }
+    /// Who is said to hold the hotkeys Windows refuses (another panel that runs, say).
+    void setHeldBy(std::string who) { m_heldBy = std::move(who); }
 
     /// A WM_HOTKEY of the window, posted at the tick `time` (GetMessageTime): calls `pressed`
     /// with the index of the hotkey it names, once per press. One that names no registered
@@ -51,6 +55,7 @@ class Win32Hotkeys final : public HotkeySource {
     void watchReleases();
 
     HWND m_window;
+    std::string m_heldBy = "another program";
     PanelClock& m_clock;
     std::vector<std::optional<Keys>> m_registered; ///< by index, which is the id; none: refused
     std::vector<Keys> m_down;                      ///< pressed, their key not yet seen let go

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Console.h"
+#include "Dpi.h"
 #include "Folders.h"
 #include "InstallCheck.h"
 #include "PanelOptions.h"
@@ -11,6 +12,7 @@
 #include "WindowsDesktop.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -21,7 +23,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before any window: the panel's places are pixels of each screen's own DPI. (The manifest
     // says so too; where it has, this call changes nothing.)
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    becomeDpiAware();
     const Console console;
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -169,6 +169,17 @@ TEST(HotkeyCoreRefused, AHotkeyWithoutAKeyOnThisKeyboardIsSaidToHaveNone) {
               "hotkeys work.");
 }
 
+TEST(HotkeyCoreRefused, HotkeysAllHeldByTheRunningPanelSayWhoAndNoneWork) {
+    CoreHarness h(withHotkeys(), {}, {}, {}, [](RecordingHotkeys& k) {
+        k.refuse = {"Ctrl+Alt+T",    "Ctrl+Alt+KP_1", "Ctrl+Alt+KP_2",
+                    "Ctrl+Shift+F5", "Ctrl+Alt+P",    "Super+0"};
+        k.holder = "the Berlin Pult that runs already";
+    });
+    EXPECT_EQ(h.core->message(),
+              "The hotkeys Ctrl+Alt+KP_1, Ctrl+Alt+KP_2, Ctrl+Alt+T, Ctrl+Shift+F5, Ctrl+Alt+P "
+              "and Super+0 are held by the Berlin Pult that runs already and do nothing here.");
+}
+
 TEST(HotkeyCoreUnavailable, ADesktopWithoutHotkeysSaysSoWhenTheProfileAsks) {
     CoreHarness h(withHotkeys(), {}, {}, {},
                   [](RecordingHotkeys& k) { k.notHere = "Hotkeys work only on X11 or Windows."; });

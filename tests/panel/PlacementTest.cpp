@@ -84,6 +84,46 @@ TEST_F(Placement, ClosingSavesThePlaceAndTheNextStartComesBackThere) {
     EXPECT_EQ(readAll(file), " 1500 \r\n 22500 \r\n");
 }
 
+TEST_F(Placement, ASecondCopyOpensBesideTheFirstNotOnIt) {
+    // The first panel's frame, in pixels of the left screen (1280 x 1024); the second copy read
+    // the same place and stands on it, or elsewhere.
+    auto h = start();
+    const PixelRect own = h->view.place().frame;
+    const int w = own.width, ht = own.height;
+    const int title = own.height - h->view.place().client.height;
+    const struct {
+        const char* where;
+        PixelRect first;
+        int atLeft, atTop; // where the second copy stands before
+        int left, top;     // and after
+    } cases[] = {
+        {"room on the right", {100, 200, w, ht}, 100, 200, 100 + w, 200},
+        // Right of the left screen lies the other screen, down to 768.
+        {"beside it on the next screen", {1280 - w, 100, w, ht}, 1280 - w, 100, 1280, 100},
+        {"at the edge, below the next screen: the left",
+         {1280 - w, 1000 - ht, w, ht},
+         1280 - w,
+         1000 - ht,
+         1280 - 2 * w,
+         1000 - ht},
+        {"only partly over it", {100, 200, w, ht}, 150, 250, 100 + w, 200},
+        {"clear of it already", {100, 200, w, ht}, 700, 200, 700, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        h->view.moveFrameTo(c.atLeft, c.atTop);
+        h->core->keepClearOf(c.first);
+        EXPECT_EQ(h->view.place().frame.x, c.left);
+        EXPECT_EQ(h->view.place().frame.y, c.top);
+    }
+    // No side has room (a screen as small as two panels' overlap): a title bar down and right.
+    h->view.screens = {{0, 0, w + w / 2, ht + ht / 2}};
+    h->view.moveFrameTo(0, 0);
+    h->core->keepClearOf({0, 0, w, ht});
+    EXPECT_EQ(h->view.place().frame.x, title);
+    EXPECT_EQ(h->view.place().frame.y, title);
+}
+
 TEST_F(Placement, AScaledWindowIsCentredByItsScaledSize) {
     // At 150 % the design window is 1.5 x 397 by 1.5 x 384 pixels, plus its frame (2 by 24).
     CoreHarness h(builtinProfile(), PositionFileSetup{utf8Path(dir.path() / "none.txt")}, {},

@@ -285,7 +285,9 @@ public:
     ManualClock::time_point heldUntil{};    ///< the user lets go of every key then
     int heldQueries = 0;
 
+    std::string holder = "another program"; ///< what heldBy() says
     std::optional<std::string> unavailable() const override { return notHere; }
+    std::string heldBy() const override { return holder; }
     std::vector<std::size_t> registerHotkeys(const std::vector<Hotkey>& keys) override {
         registrations.push_back(keys);
         std::vector<std::size_t> refused;

@@ -4,6 +4,7 @@
 #include "Win32Form.h"
 #include "BuiltinProfile.h"
 #include "CoreHarness.h"
+#include "Dpi.h"
 #include "WideText.h"
 #include "Win32Clock.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -347,6 +349,90 @@ TEST_F(Win32FormTest, AShownTooltipTakesTheWeatherOfNow) {
     EXPECT_NE(asked("Command16").find(L"Wind is 270\u00b0 05 kts"), std::wstring::npos);
 }
 
+std::string minutesAgo(int minutes);
+
+TEST_F(Win32FormTest, AShownTooltipHoldsItsLongestLineWhole) {
+    becomeDpiAware(); // as pult.exe is, before any window
+    form = std::make_unique<Win32Form>(clock, metar, desktop, builtinProfile(),
+                                       PositionFileSetup{positionFile}, std::string());
+    showActive();
+    // A take-off in gusts: the gusts' line, "gusts 25 kt: headwind …, crosswind … from the
+    // left", is the longest, and ends in a narrow letter.
+    ASSERT_TRUE(waitFor([&] { return metar.isBusy() || !metar.requests.empty(); }, 20000));
+    for (const char* icao : {"EDDT", "EDDI"})
+        metar.answer(icao, "");
+    metar.answer("EDDB", "METAR EDDB " + minutesAgo(5) + " 21015G25KT 9999 Q1012=");
+    for (int i = 0; i < 1000 && metar.isBusy(); ++i)
+        metarClock.advance(10);
+    ASSERT_FALSE(metar.isBusy());
+    core().getmetar();
+    for (int i = 0; i < 1000 && metar.isBusy(); ++i)
+        metarClock.advance(10);
+    ASSERT_FALSE(metar.isBusy());
+    const PixelRect r = form->controlRect("Command16");
+    POINT at{r.x + r.width / 2, r.y + r.height / 2};
+    ClientToScreen(form->window(), &at);
+    SetCursorPos(at.x - 1, at.y);
+    SetCursorPos(at.x, at.y);
+    HWND tip = form->toolTipWindow();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(tip) != FALSE; }));
+    // Drawn in the panel's own font, at the panel's scale.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(tip, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    EXPECT_EQ(std::wstring(lf.lfFaceName), form->fontFamily());
+    EXPECT_EQ(lf.lfHeight, -MulDiv(825, int(form->dpi()), 7200));
+    wchar_t text[1024] = L"";
+    GetWindowTextW(tip, text, 1024);
+    const std::wstring shown = text;
+    ASSERT_NE(shown.find(L"gusts 25 kt"), std::wstring::npos) << utf8(shown);
+
+    // The width the ink of a drawing takes, from its first column to its last.
+    const auto inkWidth = [](HDC from, int width, int height) {
+        HDC copy = CreateCompatibleDC(from);
+        HBITMAP bitmap = CreateCompatibleBitmap(from, width, height);
+        const HGDIOBJ oldBitmap = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, width, height, from, 0, 0, SRCCOPY);
+        const COLORREF paper = GetPixel(copy, width / 2, 1);
+        int first = width, last = -1;
+        for (int y = 1; y + 1 < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (GetPixel(copy, x, y) != paper) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        SelectObject(copy, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(copy);
+        return last - first + 1;
+    };
+    // The text drawn whole, each line on its own, in that font.
+    RECT client;
+    GetClientRect(tip, &client);
+    HDC tipDc = GetDC(tip);
+    HDC whole = CreateCompatibleDC(tipDc);
+    const int wide = client.right + 200, high = client.bottom;
+    HBITMAP canvas = CreateCompatibleBitmap(tipDc, wide, high);
+    const HGDIOBJ oldCanvas = SelectObject(whole, canvas);
+    RECT all{0, 0, wide, high};
+    FillRect(whole, &all, GetSysColorBrush(COLOR_INFOBK));
+    SelectObject(whole, font);
+    SetBkMode(whole, TRANSPARENT);
+    SetTextColor(whole, GetSysColor(COLOR_INFOTEXT));
+    RECT lines{10, 2, wide, high};
+    DrawTextW(whole, shown.c_str(), -1, &lines, DT_NOPREFIX | DT_NOCLIP);
+    const int expected = inkWidth(whole, wide, high);
+    SelectObject(whole, oldCanvas);
+    DeleteObject(canvas);
+    DeleteDC(whole);
+
+    ASSERT_TRUE(RedrawWindow(tip, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+    EXPECT_EQ(inkWidth(tipDc, client.right, client.bottom), expected) << utf8(shown);
+    ReleaseDC(tip, tipDc);
+    SendMessageW(tip, TTM_POP, 0, 0);
+}
+
 /// The METAR time group of a moment that many minutes ago.
 std::string minutesAgo(int minutes) {
     const std::time_t t = std::time(nullptr) - minutes * 60;
@@ -414,6 +500,47 @@ TEST_F(Win32FormTest, ClosingUnloadsOnceAndSavesThePlace) {
     EXPECT_FALSE(IsWindowVisible(form->window()));
     ASSERT_TRUE(std::filesystem::exists(dir.path / L"pult-coor.txt"));
     form.reset();
+}
+
+TEST_F(Win32FormTest, TheEndOfTheSessionSavesThePlace) {
+    int unloads = 0;
+    form->onUnloaded = [&] { ++unloads; };
+    showActive();
+    MoveWindow(form->window(), 120, 80, 403, 90, TRUE);
+    // Windows asks, then says whether the session ends after all; only its end saves.
+    EXPECT_EQ(SendMessageW(form->window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(form->window(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / L"pult-coor.txt"));
+    SendMessageW(form->window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    std::ifstream saved(dir.path / L"pult-coor.txt", std::ios::binary);
+    std::string top, left;
+    std::getline(saved, top);
+    std::getline(saved, left);
+    EXPECT_EQ(top, " 1200 \r");
+    EXPECT_EQ(left, " 1800 \r");
+    EXPECT_EQ(unloads, 0); // the session's end ends the program, not the panel's close
+}
+
+TEST_F(Win32FormTest, ASecondCopyOpensBesideTheFirstAndNamesItAsTheHolderOfItsHotkeys) {
+    Profile profile = builtinProfile();
+    profile.contacts[0].hotkey = std::get<Hotkey>(parseHotkey("Ctrl+Alt+T"));
+    profile.extras[1].hotkey = std::get<Hotkey>(parseHotkey("Ctrl+Shift+F5"));
+    form = std::make_unique<Win32Form>(clock, metar, desktop, profile,
+                                       PositionFileSetup{positionFile}, std::string());
+    showActive();
+    EXPECT_EQ(form->core().message(), "");
+    // Started from the same folder, it reads the same place (here: none, so both are centred),
+    // and Windows refuses it every hotkey the first holds.
+    Win32Form second(clock, metar, desktop, profile, PositionFileSetup{positionFile},
+                     std::string());
+    RECT a, b, both;
+    GetWindowRect(form->window(), &a);
+    GetWindowRect(second.window(), &b);
+    EXPECT_FALSE(IntersectRect(&both, &a, &b))
+        << "first at " << a.left << "," << a.top << ", second at " << b.left << "," << b.top;
+    EXPECT_EQ(second.core().message(),
+              "The hotkeys Ctrl+Alt+T and Ctrl+Shift+F5 are held by the Berlin Pult panel that "
+              "runs already and do nothing here.");
 }
 
 // The clock on the message loop.

@@ -44,3 +44,15 @@ function(pult_add_resources target)
     OBJECT_DEPENDS "${PULT_ICON_FILE};${PULT_MANIFEST_FILE}")
   target_sources(${target} PRIVATE ${out}/pult.rc ${PULT_ICON_FILE})
 endfunction()
+
+# The manifest alone, for a test program that is to draw with the controls pult.exe draws with
+# (the common controls of version 6, which look and measure otherwise than the old ones).
+function(pult_add_manifest target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest)
+  set(PULT_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(manifest ${out}/pult.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/src/win32/resources/pult.manifest.in ${manifest} @ONLY)
+  file(WRITE ${out}/manifest.rc "1 24 \"${manifest}\"\n")
+  set_source_files_properties(${out}/manifest.rc PROPERTIES OBJECT_DEPENDS ${manifest})
+  target_sources(${target} PRIVATE ${out}/manifest.rc)
+endfunction()
