@@ -10,10 +10,14 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
 #include "WineDesk.h"
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 
 #ifndef PULT_BINARY
 #error "PULT_BINARY must name the panel's executable"
@@ -57,7 +61,7 @@ std::size_t exactLines(const std::string& got, const std::string& expected) {
     return n;
 }
 
-class WineDeliveryE2E : public ::testing::TestWithParam<const char*> {
+class WineDeliveryE2E : public ::testing::Test {
   protected:
     WineDesk d;
 
@@ -129,7 +133,9 @@ class WineDeliveryE2E : public ::testing::TestWithParam<const char*> {
     QProcess* m_panel = nullptr;
 };
 
-TEST_P(WineDeliveryE2E, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
+class WineLayouts : public WineDeliveryE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WineLayouts, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
     const QString layout = QString::fromLatin1(GetParam());
     ASSERT_EQ(
         d.x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}).toStdString(),
@@ -191,7 +197,93 @@ TEST_P(WineDeliveryE2E, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
     closePanel(panel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WineDeliveryE2E, ::testing::Values("us", "de", "fr"),
+/// The key presses the server has made since it was made, whoever reads them.
+class KeyPresses {
+  public:
+    explicit KeyPresses(Display* dpy) : m_dpy(dpy) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(m_dpy, "XInputExtension", &m_opcode, &event, &error))
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(m_dpy, DefaultRootWindow(m_dpy), &mask, 1);
+        XSync(m_dpy, False);
+    }
+    std::size_t count() {
+        XSync(m_dpy, False);
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == GenericEvent && e.xcookie.extension == m_opcode)
+                ++m_count;
+        }
+        return m_count;
+    }
+
+  private:
+    Display* m_dpy;
+    int m_opcode = 0;
+    std::size_t m_count = 0;
+};
+
+TEST_F(WineDeliveryE2E, APanelKilledWhileItTypesLeavesTheNextOneAKeyboardThatTypesExactly) {
+    const QString log = QStringLiteral("client.txt");
+    ASSERT_EQ(d.startClient(log, kLine, 700).toStdString(), "");
+    // Capitals (Shift on every other key) between twelve characters missing from the layout.
+    const std::u32string missing = U"ÄÖÜäöüßéèêëñ";
+    std::string longPhrase;
+    for (std::size_t i = 0; i < 100; ++i) {
+        longPhrase += char('A' + i % 26);
+        appendUtf8(longPhrase, missing[i % missing.size()]);
+    }
+    QFile in(QStringLiteral(PULT_BERLIN_PROFILE));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    std::string text = in.readAll().toStdString();
+    const std::string from = "Contact Tegel Tower on 124.52";
+    text.replace(text.find(from), from.size(), longPhrase);
+    const QString profile = d.dir.filePath(QStringLiteral("long.toml"));
+    QFile out(profile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), qint64(text.size()));
+    out.close();
+    const QStringList args = QStringList{QStringLiteral("--profile"), profile} + kNoWeather;
+    KeyPresses keys(d.dpy);
+    const PhraseButton& land = *findPhraseButton("Command10");
+    for (std::size_t after : {1u, 40u}) {
+        SCOPED_TRACE("killed after " + std::to_string(after) + " keys");
+        PanelWindow panel = startPanel(args);
+        ASSERT_TRUE(panel.found()) << m_error;
+        const std::size_t start = keys.count();
+        d.click(panel, "Command26");
+        ASSERT_TRUE(XSession::waitFor([&] { return keys.count() >= start + after; }, 20000));
+        ::kill(pid_t(m_panel->processId()), SIGKILL);
+        ASSERT_TRUE(m_panel->waitForFinished(10000));
+        XSession::waitFor([&] { return !d.x.windows(kPanelTitles).contains(panel.id); }, 10000);
+        // The rest of the killed phrase goes out with the next Enter; Escape clears the line
+        // of the EDIT client only once it has all of it, so the next panel's line is compared.
+        panel = startPanel(args);
+        ASSERT_TRUE(panel.found()) << m_error;
+        XkbStateRec st{};
+        XkbGetState(d.dpy, XkbUseCoreKbd, &st);
+        EXPECT_EQ(st.base_mods, 0u);
+        EXPECT_EQ(st.locked_group, 0);
+        d.empty(log);
+        const std::string phrase = composePhrase(land, Weather{});
+        d.click(panel, "Command10");
+        d.waitSize(log, phrase.size() + 1, 5000);
+        const std::vector<std::string> got = lines(d.contents(log));
+        ASSERT_FALSE(got.empty());
+        // The line holds what reached the client of the killed phrase, then the whole phrase.
+        EXPECT_TRUE(got.back().size() >= phrase.size() &&
+                    got.back().compare(got.back().size() - phrase.size(), phrase.size(), phrase) ==
+                        0)
+            << got.back();
+        closePanel(panel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WineLayouts, ::testing::Values("us", "de", "fr"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
