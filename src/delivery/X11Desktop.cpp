@@ -305,6 +305,7 @@ class X11Desktop final : public Desktop {
 
     bool holdPointer() override {
         m_problem.reset();
+        m_notice.reset();
         if (!open())
             return false;
         // The delivery's turn on the display, from before its click until it is done: another
@@ -342,7 +343,9 @@ class X11Desktop final : public Desktop {
         return std::exchange(m_pressed, {});
     }
 
-    std::optional<std::string> deliveryProblem() const override { return m_problem; }
+    std::optional<std::string> deliveryProblem() const override {
+        return m_problem ? m_problem : m_notice;
+    }
 
   private:
     struct KeyboardState {
@@ -851,10 +854,10 @@ class X11Desktop final : public Desktop {
             m_problem = "The keyboard focus left the input line while the phrase was typed; "
                         "check that it arrived whole.";
         else if (!m_rebound.empty())
-            m_problem = "Keys typed with less than a minute ago now type other characters: a "
-                        "client that has not yet read " +
-                        shown(m_rebound) +
-                        " (stopped, or very busy) shows the new ones in their place.";
+            m_notice = "Keys typed with less than a minute ago now type other characters: a "
+                       "client that has not yet read " +
+                       shown(m_rebound) +
+                       " (stopped, or very busy) shows the new ones in their place.";
     }
 
     std::string tooManyProblem(const std::u32string& missing, SpareSlots::Reach reach,
@@ -1210,6 +1213,7 @@ class X11Desktop final : public Desktop {
     bool m_coreWrites = false;
     std::u32string m_refused; // characters the server did not take at the last write
     std::optional<std::string> m_problem;
+    std::optional<std::string> m_notice; // said on the message line, but the typing goes on
 
     PixelPoint m_target;
     Window m_panelWindow = None; // the panel's own, as the focus questions name it

@@ -229,6 +229,24 @@ TEST_F(X11DesktopTest, APhraseThatCannotBeTypedWholeIsNotTypedAtAllAndSaysWhy) {
     EXPECT_EQ(keyMap(), before);
 }
 
+TEST_F(X11DesktopTest, KeysTakenForOthersWhileTheyMayBeUnreadAreNamed) {
+    // 150 distinct characters, nearly all the spare keys; the next phrase needs three more.
+    std::string many = "CJK ";
+    for (char32_t i = 0; i < 150; ++i)
+        appendUtf8(many, U'\u4E00' + i);
+    EXPECT_EQ(typeLines({many}), many + "\n");
+    EXPECT_FALSE(desktop->deliveryProblem().has_value());
+    QFile::resize(out(), 0);
+    // That one waits until the keys it takes have not been typed with for 5 s, and says that
+    // a client later than that would read other characters.
+    EXPECT_EQ(typeLines({"Ωψϑ"}), "Ωψϑ\n");
+    ASSERT_TRUE(desktop->deliveryProblem().has_value());
+    EXPECT_NE(desktop->deliveryProblem()->find("now type other characters"), std::string::npos)
+        << *desktop->deliveryProblem();
+    EXPECT_NE(desktop->deliveryProblem()->find("一"), std::string::npos)
+        << *desktop->deliveryProblem();
+}
+
 TEST_F(X11DesktopTest, WhatAKilledPanelHeldIsLetGoOfByTheNextAsItStarts) {
     desktop.reset();
     // A panel killed while it typed: it had recorded Shift and a spare code down, the fourth
