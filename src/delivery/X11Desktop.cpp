@@ -1059,13 +1059,22 @@ class X11Desktop final : public Desktop {
             if (outcome == SpareSlots::Outcome::Bound && !chars.empty())
                 m_rebound = m_slots.rebound();
         }
-        for (int code : m_slots.dirty())
+        // The ledger names the new symbols before the map carries them, beside the old ones
+        // and those being put back: a panel killed between the two requests leaves nothing
+        // bound that the ledger does not name.
+        std::vector<LedgerEntry> onDisplay = ledger;
+        for (int code : m_slots.dirty()) {
             writes[code] = m_slots.symsOf(code);
+            if (!writes[code].empty())
+                onDisplay.push_back({std::uint32_t(m_ownerAtom), code, writes[code]});
+        }
         XkbFreeKeyboard(xkb, 0, True);
 
         handlePending();
         const unsigned long noticesBefore = m_mapNotices;
         if (!writes.empty()) {
+            if (onDisplay != ledger)
+                writeRootText(m_ledgerAtom, formatLedger(onDisplay));
             writeCodes(writes);
             // What did not take is left out; a text that needs it is not typed.
             if (XkbDescPtr now =
@@ -1092,7 +1101,7 @@ class X11Desktop final : public Desktop {
             if (!syms.empty())
                 entries.push_back({std::uint32_t(m_ownerAtom), code, syms});
         }
-        if (entries != ledger)
+        if (entries != onDisplay)
             writeRootText(m_ledgerAtom, formatLedger(entries));
         XUngrabServer(m_dpy);
         if (!writes.empty())

@@ -247,6 +247,31 @@ TEST_F(X11DesktopTest, KeysTakenForOthersWhileTheyMayBeUnreadAreNamed) {
         << *desktop->deliveryProblem();
 }
 
+TEST_F(X11DesktopTest, TheLedgerNamesACodeBeforeTheMapCarriesIt) {
+    // A panel killed between the two leaves nothing bound that the next one does not know of:
+    // the record of the binding comes first, the change of the map after it.
+    const Window root = DefaultRootWindow(dpy);
+    const Atom ledger = XInternAtom(dpy, "_BERLIN_PULT_SPARE_KEYS", False);
+    XSelectInput(dpy, root, PropertyChangeMask);
+    mapChanges(); // what came before
+    EXPECT_EQ(typeLines({"ŧ"}), "ŧ\n");
+    XSync(dpy, False);
+    std::vector<std::string> order;
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == PropertyNotify && e.xproperty.atom == ledger)
+            order.push_back("ledger");
+        else if (e.type == xkbEventBase &&
+                 reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbMapNotify &&
+                 (order.empty() || order.back() != "map"))
+            order.push_back("map");
+    }
+    XSelectInput(dpy, root, NoEventMask);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "ledger");
+}
+
 TEST_F(X11DesktopTest, WhatAKilledPanelHeldIsLetGoOfByTheNextAsItStarts) {
     desktop.reset();
     // A panel killed while it typed: it had recorded Shift and a spare code down, the fourth

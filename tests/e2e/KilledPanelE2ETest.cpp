@@ -75,8 +75,8 @@ class KilledPanelE2E : public ::testing::Test {
   protected:
     PanelSession s;
     Display* dpy = nullptr;
-    int xiOpcode = 0;
-    std::size_t presses = 0;
+    int xiOpcode = 0, xkbEvent = 0;
+    std::size_t presses = 0, mapChanges = 0;
 
     void SetUp() override {
         QString error;
@@ -89,6 +89,9 @@ class KilledPanelE2E : public ::testing::Test {
         XISetMask(bits, XI_RawKeyPress);
         XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
         XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
+        int xkbOpcode = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        ASSERT_TRUE(XkbQueryExtension(dpy, &xkbOpcode, &xkbEvent, &xkbError, &major, &minor));
+        XkbSelectEvents(dpy, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
         XSync(dpy, False);
     }
     void TearDown() override {
@@ -96,7 +99,8 @@ class KilledPanelE2E : public ::testing::Test {
             XCloseDisplay(dpy);
     }
 
-    /// The key presses the server has made so far, whoever reads them.
+    /// The key presses the server has made so far, whoever reads them, and the changes of the
+    /// keyboard map.
     std::size_t keyPresses() {
         XSync(dpy, False);
         while (XPending(dpy)) {
@@ -104,6 +108,8 @@ class KilledPanelE2E : public ::testing::Test {
             XNextEvent(dpy, &e);
             if (e.type == GenericEvent && e.xcookie.extension == xiOpcode)
                 ++presses;
+            else if (e.type == xkbEvent)
+                ++mapChanges;
         }
         return presses;
     }
@@ -156,13 +162,15 @@ TEST_F(KilledPanelE2E, TheNextPanelLetsGoOfWhatAKilledOneHeldAndTypesExactly) {
         s.startClient(QStringLiteral("client"), QStringLiteral("100x6+0+900"), kOut).toStdString(),
         "");
     const QString before = s.x.run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
-    // Killed once this many of its keys have been made: its first, early, in the middle.
-    for (std::size_t after : {1u, 8u, 40u, 120u, 200u}) {
+    // Killed once this many of its keys have been made: none, as soon as it has changed the
+    // map for them; its first, early, in the middle.
+    for (std::size_t after : {0u, 1u, 8u, 40u, 120u, 200u}) {
         SCOPED_TRACE("killed after " + std::to_string(after) + " keys");
         s.empty(kOut);
-        const std::size_t start = keyPresses();
+        const std::size_t start = keyPresses(), changes = mapChanges;
         press(s.centre("Command26"));
-        ASSERT_TRUE(XSession::waitFor([&] { return keyPresses() >= start + after; }, 20000));
+        ASSERT_TRUE(XSession::waitFor(
+            [&] { return keyPresses() >= start + after && mapChanges > changes; }, 20000));
         ::kill(pid_t(s.process->processId()), SIGKILL);
         ASSERT_TRUE(s.process->waitForFinished(10000));
         const KeyboardState left = keyboard();
