@@ -22,15 +22,16 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <unistd.h>
 #include <poll.h>
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,6 +73,20 @@ constexpr auto kGrabTimeout = 2000ms;
 // server's pace a stretch takes a few milliseconds, so the panel stays responsive through ten
 // lines.
 constexpr std::size_t kKeysPerTurn = 64;
+
+// A program under wine reads a key by the name (a virtual key) it gave the key's code when it
+// last read the map, and looks the character up in the first group alone: the group it
+// applies is that of the last key it was sent, not of the key at hand. It names the codes
+// without a name of their own in the order of the codes, from a pool that the keys of an
+// ordinary map nearly use up; the lowest spare codes come early enough to get one (on a US map
+// the seventh of them still does, the ninth no longer). So a window under wine gets its
+// characters in the first group of the lowest six codes only, and one code never carries a
+// character in its second level alone.
+constexpr SpareSlots::Reach kWineReach{1, 6};
+
+// Upper bound of the wait for a window under wine to answer a ping: it answers once it has
+// handled the events before it, which a busy program does late.
+constexpr auto kPingTimeout = 2000ms;
 
 // How many times the click on the input line is made again when a press elsewhere took the
 // focus in the moment the hold let go for it.
@@ -160,8 +175,10 @@ std::string shown(std::u32string_view chars) {
 }
 
 class X11Desktop final : public Desktop {
-public:
-    explicit X11Desktop(std::string displayName) : m_name(std::move(displayName)) {}
+  public:
+    /// The connection opens at once: what a killed panel left held or bound goes back at start,
+    /// whether or not this one ever types.
+    explicit X11Desktop(std::string displayName) : m_name(std::move(displayName)) { open(); }
 
     ~X11Desktop() override {
         if (!m_dpy)
@@ -271,8 +288,8 @@ public:
         // The hold lets go for the click; a press on another program's window that falls
         // into that moment (another panel's, say) takes the focus there. Presses during a
         // delivery move no focus, so the click is made again.
-        if (!there && m_clicksAgain > 0 && m_panelWindow != None &&
-            !within(focus, m_panelWindow) && clientWindow(topLevel(focus)) != None) {
+        if (!there && m_clicksAgain > 0 && m_panelWindow != None && !within(focus, m_panelWindow) &&
+            clientWindow(topLevel(focus)) != None) {
             const int left = m_clicksAgain - 1;
             setCursorPos(p);
             leftDown();
@@ -301,6 +318,7 @@ public:
 
     bool holdPointer() override {
         m_problem.reset();
+        m_notice.reset();
         if (!open())
             return false;
         // The delivery's turn on the display, from before its click until it is done: another
@@ -308,6 +326,9 @@ public:
         if (!m_turn && !takeTurn())
             return false;
         m_turnOfHold = true;
+        // A panel killed since may have left Shift down or a group locked: the click would
+        // be a shifted one, which no window manager takes for a focus click.
+        syncKeys(nullptr, /*putBack=*/false);
         m_pressed.clear();
         m_leftDownInHold = false;
         m_holding = grab();
@@ -335,20 +356,22 @@ public:
         return std::exchange(m_pressed, {});
     }
 
-    std::optional<std::string> deliveryProblem() const override { return m_problem; }
+    std::optional<std::string> deliveryProblem() const override {
+        return m_problem ? m_problem : m_notice;
+    }
 
     void passPress(PixelPoint p) override {
         if (m_dpy && onAnotherPanel(p))
             clickFor(p);
     }
 
-private:
+  private:
     struct KeyboardState {
         unsigned clearedLocks = 0;
         int group = 0;
     };
 
-    /// Opens the connection at the first use, so that start-up does not pay for it.
+    /// Opens the connection, once.
     bool open() {
         if (m_dpy)
             return true;
@@ -367,6 +390,7 @@ private:
             return false;
         }
         g_display = dpy;
+        g_lastErrorSerial = 0; // the serials of a new connection start afresh
         XErrorHandler previous = XSetErrorHandler(ignoreOwnErrors);
         if (previous != ignoreOwnErrors)
             g_previousHandler = previous;
@@ -388,8 +412,14 @@ private:
         m_ownerAtom = XInternAtom(m_dpy, me.c_str(), False);
         m_turnAtom = XInternAtom(m_dpy, "_BERLIN_PULT_DELIVERY", False);
         m_ledgerAtom = XInternAtom(m_dpy, "_BERLIN_PULT_SPARE_KEYS", False);
+        m_heldAtom = XInternAtom(m_dpy, "_BERLIN_PULT_HELD_KEYS", False);
+        m_protocolsAtom = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
+        m_pingAtom = XInternAtom(m_dpy, "_NET_WM_PING", False);
+        // A ping's answer goes to the root window, for those that listen for its children.
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
         XSetSelectionOwner(m_dpy, m_ownerAtom, m_marker, CurrentTime);
-        // Codes left bound by a panel that was killed go back now, before anything is typed.
+        // Codes left bound and keys left held by a panel that was killed go back now, before
+        // anything is typed.
         syncKeys(nullptr, /*putBack=*/false);
         return true;
     }
@@ -426,8 +456,8 @@ private:
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
         const Atom wmState = XInternAtom(m_dpy, "WM_STATE", False);
-        if (XGetWindowProperty(m_dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                               &n, &after, &data) == Success &&
+        if (XGetWindowProperty(m_dpy, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n,
+                               &after, &data) == Success &&
             data)
             XFree(data);
         if (type != None || depth > 4)
@@ -517,6 +547,9 @@ private:
             m_leftDownInHold = false;
         } else if (ev.type == ClientMessage && ev.xclient.window == m_marker) {
             m_markerSeen = std::max(m_markerSeen, ev.xclient.data.l[0]);
+        } else if (ev.type == ClientMessage && ev.xclient.message_type == m_protocolsAtom &&
+                   Atom(ev.xclient.data.l[0]) == m_pingAtom) {
+            m_pongs.push_back(Window(ev.xclient.data.l[2]));
         }
     }
 
@@ -624,15 +657,14 @@ private:
     }
 
     bool isSpare(int code) const {
-        return std::find(m_ledgerCodes.begin(), m_ledgerCodes.end(), code) !=
-                   m_ledgerCodes.end() ||
+        return std::find(m_ledgerCodes.begin(), m_ledgerCodes.end(), code) != m_ledgerCodes.end() ||
                std::find(m_slots.codes().begin(), m_slots.codes().end(), code) !=
                    m_slots.codes().end();
     }
     /// Lets go of what would change a character: waits for held modifier keys to be released,
-    /// and unlocks Caps Lock (and any other lock but Num Lock) and the layout group until the
-    /// text is typed.
-    KeyboardState clearKeyboardState() {
+    /// and says which locks (Caps Lock and any other but Num Lock) and which layout group are
+    /// to be undone until the text is typed.
+    KeyboardState settleKeyboard() {
         KeyboardState saved;
         // Modifier keys held through XTest (by another program) can be released by us.
         char keys[32] = {};
@@ -650,12 +682,15 @@ private:
         if (st.latched_mods)
             XkbLatchModifiers(m_dpy, XkbUseCoreKbd, st.latched_mods, 0);
         saved.clearedLocks = st.locked_mods & ~m_numLockMask;
+        saved.group = st.locked_group;
+        return saved;
+    }
+
+    void clearKeyboardState(const KeyboardState& saved) {
         if (saved.clearedLocks)
             XkbLockModifiers(m_dpy, XkbUseCoreKbd, saved.clearedLocks, 0);
-        saved.group = st.locked_group;
         if (saved.group)
             XkbLockGroup(m_dpy, XkbUseCoreKbd, 0);
-        return saved;
     }
 
     void restoreKeyboardState(const KeyboardState& saved) {
@@ -665,26 +700,75 @@ private:
             XkbLockGroup(m_dpy, XkbUseCoreKbd, unsigned(saved.group));
     }
 
-    /// Sends the keys as one burst. The caller's event loop gets a turn after each stretch of
-    /// keys while the server works through the next one, so neither waits for the other.
+    std::vector<HeldEntry> readHeld() { return parseHeld(rootText(m_heldAtom)); }
+
+    /// Records what this panel holds from now on (with `entry`) or that it holds nothing any
+    /// more (without), beside what other panels recorded.
+    void recordHeld(const std::optional<HeldEntry>& entry) {
+        std::vector<HeldEntry> all = readHeld();
+        std::erase_if(all, [&](const HeldEntry& e) { return e.owner == m_ownerAtom; });
+        if (entry)
+            all.push_back(*entry);
+        writeRootText(m_heldAtom, formatHeld(all));
+    }
+
+    /// Lets go of what panels that are gone recorded as held: their keys that are still down
+    /// are released, and the locks and group they had undone are put back. Under the server
+    /// grab of syncKeys().
+    void releaseHeldOfTheGone(std::map<std::uint32_t, bool>& alive) {
+        std::vector<HeldEntry> held = readHeld();
+        const std::size_t before = held.size();
+        char keys[32] = {};
+        bool queried = false;
+        std::erase_if(held, [&](const HeldEntry& e) {
+            if (e.owner == m_ownerAtom || isAlive(alive, e.owner))
+                return false;
+            if (!queried)
+                XQueryKeymap(m_dpy, keys);
+            queried = true;
+            for (int code : e.codes)
+                if (keys[code / 8] & (1 << (code % 8)))
+                    XTestFakeKeyEvent(m_dpy, unsigned(code), False, CurrentTime);
+            XkbStateRec st{};
+            XkbGetState(m_dpy, XkbUseCoreKbd, &st);
+            if (st.locked_group != e.group)
+                XkbLockGroup(m_dpy, XkbUseCoreKbd, unsigned(e.group));
+            if (e.clearedLocks)
+                XkbLockModifiers(m_dpy, XkbUseCoreKbd, e.clearedLocks, e.clearedLocks);
+            return true;
+        });
+        if (held.size() != before)
+            writeRootText(m_heldAtom, formatHeld(held));
+    }
+
+    bool isAlive(std::map<std::uint32_t, bool>& alive, std::uint32_t owner) {
+        auto it = alive.find(owner);
+        if (it == alive.end())
+            it = alive.emplace(owner, XGetSelectionOwner(m_dpy, Atom(owner)) != None).first;
+        return it->second;
+    }
+
+    /// Sends the keys as one burst. Each key holds Shift and its group for itself alone, so
+    /// that nothing stays held beyond the key a panel is killed in. The caller's event loop
+    /// gets a turn after each stretch of keys while the server works through the next one, so
+    /// neither waits for the other.
     void send(const std::vector<Stroke>& strokes) {
-        bool shiftDown = false;
-        int group = 0;
         long previous = 0;
         for (std::size_t i = 0; i < strokes.size(); ++i) {
             const Stroke& s = strokes[i];
-            if (s.shift != shiftDown && m_shiftCode) {
-                XTestFakeKeyEvent(m_dpy, m_shiftCode, s.shift ? True : False, CurrentTime);
-                shiftDown = s.shift;
-            }
-            if (s.group != group) {
-                // The group goes with each key event to the client, which reads the key in the
-                // group of its own event however late it reads it.
+            const bool shift = s.shift && m_shiftCode;
+            if (shift)
+                XTestFakeKeyEvent(m_dpy, m_shiftCode, True, CurrentTime);
+            // The group goes with each key event to the client, which reads the key in the
+            // group of its own event however late it reads it.
+            if (s.group)
                 XkbLockGroup(m_dpy, XkbUseCoreKbd, unsigned(s.group));
-                group = s.group;
-            }
             XTestFakeKeyEvent(m_dpy, s.code, True, CurrentTime);
             XTestFakeKeyEvent(m_dpy, s.code, False, CurrentTime);
+            if (s.group)
+                XkbLockGroup(m_dpy, XkbUseCoreKbd, 0);
+            if (shift)
+                XTestFakeKeyEvent(m_dpy, m_shiftCode, False, CurrentTime);
             if ((i + 1) % kKeysPerTurn == 0 && i + 1 < strokes.size()) {
                 const long sent = sendMarker();
                 if (previous)
@@ -692,10 +776,6 @@ private:
                 previous = sent;
             }
         }
-        if (shiftDown)
-            XTestFakeKeyEvent(m_dpy, m_shiftCode, False, CurrentTime);
-        if (group)
-            XkbLockGroup(m_dpy, XkbUseCoreKbd, 0);
         XFlush(m_dpy);
     }
 
@@ -713,11 +793,14 @@ private:
     }
 
     void typeInTurn(const std::u32string& text) {
+        const Window client = focusedClient();
+        const bool wine = underWine(client);
+        const SpareSlots::Reach reach = wine ? kWineReach : SpareSlots::Reach{};
+        if (wine)
+            readyWine(client);
         std::unordered_map<KeySym, Stroke> index;
         std::u32string missing;
-        const auto onMap = [&](char32_t c) {
-            return c == U'\n' || index.count(keysymFor(c)) > 0;
-        };
+        const auto onMap = [&](char32_t c) { return c == U'\n' || index.count(keysymFor(c)) > 0; };
         const auto missingNow = [&] {
             index = strokesOnMap(keyMap());
             missing = missingCharacters(text, onMap);
@@ -725,12 +808,12 @@ private:
         };
         const auto deadline = Clock::now() + kReadDelay + 1s;
         for (;;) {
-            const SpareSlots::Outcome outcome = syncKeys(missingNow, /*putBack=*/false);
+            const SpareSlots::Outcome outcome = syncKeys(missingNow, /*putBack=*/false, reach);
             if (outcome == SpareSlots::Outcome::Bound)
                 break;
             if (outcome == SpareSlots::Outcome::TooMany || Clock::now() >= deadline) {
                 m_problem = outcome == SpareSlots::Outcome::TooMany
-                                ? tooManyProblem(missing)
+                                ? tooManyProblem(missing, reach, wine)
                                 : "Nothing was typed: the keys for " + shown(missing) +
                                       " were still being read; press again.";
                 return;
@@ -758,7 +841,7 @@ private:
                     strokes.push_back(returnKey->second);
             } else if (const auto it = index.find(keysymFor(c)); it != index.end()) {
                 strokes.push_back(it->second);
-            } else if (const auto key = m_slots.keyFor(c)) {
+            } else if (const auto key = m_slots.keyFor(c, reach)) {
                 strokes.push_back({KeyCode(key->code), key->level == 1, key->group});
             } else {
                 m_problem = "Nothing was typed: " + shown(std::u32string(1, c)) +
@@ -766,10 +849,21 @@ private:
                 return;
             }
         }
-        const KeyboardState saved = clearKeyboardState();
+        const KeyboardState saved = settleKeyboard();
+        // Recorded ahead of the first change, in the same stream of requests: a panel killed
+        // anywhere after this leaves the next one what to let go of.
+        HeldEntry held{std::uint32_t(m_ownerAtom), saved.clearedLocks, saved.group, {}};
+        for (const Stroke& st : strokes)
+            if (std::find(held.codes.begin(), held.codes.end(), st.code) == held.codes.end())
+                held.codes.push_back(st.code);
+        if (m_shiftCode)
+            held.codes.push_back(m_shiftCode);
+        recordHeld(held);
+        clearKeyboardState(saved);
         const Window focus = focusWindow();
         send(strokes);
         restoreKeyboardState(saved);
+        recordHeld(std::nullopt);
         XFlush(m_dpy);
         m_slots.typed(missing, Clock::now());
         // A press that reached the window manager in the moment of the click can have it move
@@ -777,13 +871,89 @@ private:
         if (focusWindow() != focus)
             m_problem = "The keyboard focus left the input line while the phrase was typed; "
                         "check that it arrived whole.";
+        else if (!m_rebound.empty())
+            m_notice = "Keys typed with less than a minute ago now type other characters: a "
+                       "client that has not yet read " +
+                       shown(m_rebound) +
+                       " (stopped, or very busy) shows the new ones in their place.";
     }
 
-    std::string tooManyProblem(const std::u32string& missing) const {
+    std::string tooManyProblem(const std::u32string& missing, SpareSlots::Reach reach,
+                               bool wine) const {
         return "Nothing was typed: the phrase has " + std::to_string(missing.size()) +
                " characters that are not on the keyboard, more than the free keys of this "
-               "display can take at once (" +
-               std::to_string(m_slots.capacity(m_freeCodes)) + ").";
+               "display can take at once" +
+               (wine ? " for a window under wine" : "") + " (" +
+               std::to_string(m_slots.capacity(m_freeCodes, reach)) + ").";
+    }
+
+    /// The client window that has the keyboard focus: the one under the pointer where the focus
+    /// follows the pointer.
+    Window focusedClient() {
+        Window focus = focusWindow();
+        if (focus == PointerRoot) {
+            Window root = None, child = None;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(m_dpy, DefaultRootWindow(m_dpy), &root, &child, &rx, &ry, &wx, &wy,
+                          &mask);
+            focus = child;
+        }
+        return focus == None ? None : clientWindow(topLevel(focus));
+    }
+
+    /// Whether the window is a program's under wine, whose windows are of the class of their
+    /// program file.
+    bool underWine(Window client) {
+        if (client == None)
+            return false;
+        XClassHint hint{};
+        bool wine = false;
+        if (XGetClassHint(m_dpy, client, &hint)) {
+            for (const char* name : {hint.res_name, hint.res_class}) {
+                std::string n = name ? name : "";
+                std::transform(n.begin(), n.end(), n.begin(),
+                               [](unsigned char ch) { return char(std::tolower(ch)); });
+                wine = wine || (n.size() > 4 && n.ends_with(".exe"));
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return wine;
+    }
+
+    /// Makes sure a window under wine learns of the changes of the map from now on: its thread
+    /// takes notice of them only once it has read a key, and a change made before that is lost
+    /// to it. So it is given Shift, and a ping, whose answer says that it has read the key.
+    void readyWine(Window client) {
+        if (std::find(m_wineReady.begin(), m_wineReady.end(), client) != m_wineReady.end() ||
+            !m_shiftCode)
+            return;
+        XTestFakeKeyEvent(m_dpy, m_shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, m_shiftCode, False, CurrentTime);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = client;
+        e.xclient.message_type = m_protocolsAtom;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(m_pingAtom);
+        e.xclient.data.l[1] = CurrentTime;
+        e.xclient.data.l[2] = long(client);
+        m_pongs.clear();
+        XSendEvent(m_dpy, client, False, NoEventMask, &e);
+        XFlush(m_dpy);
+        const auto deadline = Clock::now() + kPingTimeout;
+        while (Clock::now() < deadline) {
+            handlePending();
+            if (std::find(m_pongs.begin(), m_pongs.end(), client) != m_pongs.end()) {
+                m_wineReady.push_back(client);
+                return;
+            }
+            if (whileWaiting)
+                whileWaiting();
+            pollfd pfd{ConnectionNumber(m_dpy), POLLIN, 0};
+            poll(&pfd, 1, 1);
+        }
     }
 
     /// Takes the display's turn to deliver, waiting while another panel has it. The turn is a
@@ -822,31 +992,32 @@ private:
         m_turn = false;
     }
 
-    std::vector<LedgerEntry> readLedger() {
+    std::string rootText(Atom property) {
         Atom type = None;
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
-        std::vector<LedgerEntry> out;
-        if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), m_ledgerAtom, 0, 1 << 20, False,
+        std::string out;
+        if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), property, 0, 1 << 20, False,
                                XA_STRING, &type, &format, &n, &after, &data) == Success &&
             data && format == 8)
-            out = parseLedger(std::string_view(reinterpret_cast<const char*>(data), n));
+            out.assign(reinterpret_cast<const char*>(data), n);
         if (data)
             XFree(data);
         return out;
     }
 
-    void writeLedger(const std::vector<LedgerEntry>& entries) {
+    void writeRootText(Atom property, const std::string& text) {
         const Window root = DefaultRootWindow(m_dpy);
-        if (entries.empty()) {
-            XDeleteProperty(m_dpy, root, m_ledgerAtom);
+        if (text.empty()) {
+            XDeleteProperty(m_dpy, root, property);
             return;
         }
-        const std::string text = formatLedger(entries);
-        XChangeProperty(m_dpy, root, m_ledgerAtom, XA_STRING, 8, PropModeReplace,
+        XChangeProperty(m_dpy, root, property, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     }
+
+    std::vector<LedgerEntry> readLedger() { return parseLedger(rootText(m_ledgerAtom)); }
 
     /// Brings this panel's spare codes, the display's ledger and the keyboard map into line, in
     /// one server grab so that no other panel reads or changes them meanwhile: puts back the
@@ -854,8 +1025,10 @@ private:
     /// of codes of ours that someone else has bound since, and then binds the characters
     /// `missing()` names (or, with `putBack`, puts all of ours back).
     template <typename Missing>
-    SpareSlots::Outcome syncKeys(const Missing& missing, bool putBack) {
+    SpareSlots::Outcome syncKeys(const Missing& missing, bool putBack,
+                                 SpareSlots::Reach reach = {}) {
         m_refused.clear();
+        m_rebound.clear();
         XGrabServer(m_dpy);
         XkbDescPtr xkb = XkbGetMap(m_dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
         if (!xkb) {
@@ -867,14 +1040,11 @@ private:
         const std::vector<LedgerEntry> ledger = readLedger();
         std::vector<LedgerEntry> kept;
         std::map<std::uint32_t, bool> alive;
+        releaseHeldOfTheGone(alive);
         for (const LedgerEntry& e : ledger) {
             if (e.owner == m_ownerAtom)
                 continue; // ours are written anew from what we hold
-            auto it = alive.find(e.owner);
-            if (it == alive.end())
-                it = alive.emplace(e.owner, XGetSelectionOwner(m_dpy, Atom(e.owner)) != None)
-                         .first;
-            if (it->second)
+            if (isAlive(alive, e.owner))
                 kept.push_back(e);
             else if (carries(symsOn(xkb, e.code), e.syms))
                 writes[e.code] = {};
@@ -894,24 +1064,35 @@ private:
         if (putBack) {
             m_slots.freeAll();
         } else if constexpr (!std::is_same_v<Missing, std::nullptr_t>) {
-            // Free: codes with no symbol that no panel holds, the highest first, where other
-            // programs that bind keys look last.
+            // Free: codes with no symbol that no panel holds, the lowest first, which a program
+            // under wine reads (see kWineReach).
             std::vector<int> freeCodes;
-            for (int code = xkb->max_key_code; code >= xkb->min_key_code; --code)
+            for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code)
                 if (symsOn(xkb, code).empty() && !isSpare(code))
                     freeCodes.push_back(code);
             m_freeCodes = freeCodes.size();
             const std::u32string chars = missing();
             if (!chars.empty())
-                outcome = m_slots.bind(chars, freeCodes, Clock::now());
+                outcome = m_slots.bind(chars, freeCodes, Clock::now(), reach);
+            if (outcome == SpareSlots::Outcome::Bound && !chars.empty())
+                m_rebound = m_slots.rebound();
         }
-        for (int code : m_slots.dirty())
+        // The ledger names the new symbols before the map carries them, beside the old ones
+        // and those being put back: a panel killed between the two requests leaves nothing
+        // bound that the ledger does not name.
+        std::vector<LedgerEntry> onDisplay = ledger;
+        for (int code : m_slots.dirty()) {
             writes[code] = m_slots.symsOf(code);
+            if (!writes[code].empty())
+                onDisplay.push_back({std::uint32_t(m_ownerAtom), code, writes[code]});
+        }
         XkbFreeKeyboard(xkb, 0, True);
 
         handlePending();
         const unsigned long noticesBefore = m_mapNotices;
         if (!writes.empty()) {
+            if (onDisplay != ledger)
+                writeRootText(m_ledgerAtom, formatLedger(onDisplay));
             writeCodes(writes);
             // What did not take is left out; a text that needs it is not typed.
             if (XkbDescPtr now =
@@ -938,8 +1119,8 @@ private:
             if (!syms.empty())
                 entries.push_back({std::uint32_t(m_ownerAtom), code, syms});
         }
-        if (entries != ledger)
-            writeLedger(entries);
+        if (entries != onDisplay)
+            writeRootText(m_ledgerAtom, formatLedger(entries));
         XUngrabServer(m_dpy);
         if (!writes.empty())
             waitForMappingNotice(noticesBefore);
@@ -975,7 +1156,10 @@ private:
                     out[i] = syms[i];
         }
         bool ok = false;
-        if (!m_coreWrites) {
+        const bool emptiesOnly = std::all_of(writes.begin(), writes.end(),
+                                             [](const auto& w) { return w.second.empty(); });
+        const bool core = m_coreWrites || emptiesOnly;
+        if (!core) {
             std::memset(&changes, 0, sizeof changes);
             changes.changed = XkbKeySymsMask;
             changes.first_key_sym = KeyCode(writes.begin()->first);
@@ -986,7 +1170,7 @@ private:
             ok = g_lastErrorSerial < serial;
             m_coreWrites = !ok;
         }
-        if (m_coreWrites) {
+        if (m_coreWrites || emptiesOnly) {
             // Each stretch of consecutive codes in one core request; the server derives each
             // device's XKB types from the symbols.
             const unsigned long serial = NextRequest(m_dpy);
@@ -1043,7 +1227,11 @@ private:
     KeyCode m_shiftCode = 0;
     unsigned long m_mapNotices = 0;
 
-    Atom m_ownerAtom = None, m_turnAtom = None, m_ledgerAtom = None;
+    Atom m_ownerAtom = None, m_turnAtom = None, m_ledgerAtom = None, m_heldAtom = None;
+    Atom m_protocolsAtom = None, m_pingAtom = None;
+    std::vector<Window> m_pongs;     // the windows whose answers to a ping came in
+    std::vector<Window> m_wineReady; // windows under wine that take notice of map changes
+    std::u32string m_rebound;        // characters whose keys the last binding took while unread
     bool m_turn = false, m_turnOfHold = false;
     SpareSlots m_slots{kReadDelay};
     std::map<int, std::vector<std::uint32_t>> m_written; // what our codes carry, as written
@@ -1052,6 +1240,7 @@ private:
     bool m_coreWrites = false;
     std::u32string m_refused; // characters the server did not take at the last write
     std::optional<std::string> m_problem;
+    std::optional<std::string> m_notice; // said on the message line, but the typing goes on
 
     PixelPoint m_target;
     Window m_panelWindow = None; // the panel's own, as the focus questions name it

@@ -2,6 +2,7 @@
 // The X11 backend against a real server and a real client: an xterm that writes what it is
 // typed into a file.
 #include "X11Desktop.h"
+#include "KeyMapLedger.h"
 #include "Utf8Text.h"
 #include "XSession.h"
 
@@ -11,16 +12,20 @@
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "X11KeyMap.h" // after Qt: Xlib defines Status and Bool
 
 #include <csignal>
+#include <tuple>
 
 namespace {
 
 class X11DesktopTest : public ::testing::Test {
-protected:
+  protected:
     static inline XSession* session = nullptr;
     static inline QTemporaryDir* dir = nullptr;
     static inline Display* dpy = nullptr; // the test's own view of the server
@@ -36,22 +41,27 @@ protected:
             return;
         }
         // Without a window manager the focus follows the pointer, so the keys go to the xterm.
-        QProcess& xterm = session->spawn(QStringLiteral("xterm"),
-                       {QStringLiteral("-u8"), QStringLiteral("-T"), QStringLiteral("typed"),
-                        QStringLiteral("-geometry"), QStringLiteral("100x10+0+0"),
-                        QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("exec cat >> '%1'").arg(out())});
+        QProcess& xterm =
+            session->spawn(QStringLiteral("xterm"),
+                           {QStringLiteral("-u8"), QStringLiteral("-T"), QStringLiteral("typed"),
+                            QStringLiteral("-geometry"), QStringLiteral("100x10+0+0"),
+                            QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            QStringLiteral("exec cat >> '%1'").arg(out())});
         xtermPid = xterm.processId();
         dpy = XOpenDisplay(session->display().toLocal8Bit().constData());
         int opcode = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
         if (dpy && XkbQueryExtension(dpy, &opcode, &xkbEventBase, &xkbError, &major, &minor))
             XkbSelectEvents(dpy, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
         const bool ready = XSession::waitFor(
-            [] { return QFile::exists(out()) && !session->windows(QStringLiteral("^typed$")).isEmpty(); },
+            [] {
+                return QFile::exists(out()) &&
+                       !session->windows(QStringLiteral("^typed$")).isEmpty();
+            },
             20000);
         if (!ready)
             ADD_FAILURE() << "the xterm did not come up";
-        session->xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("60")});
+        session->xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("60")});
     }
     static void TearDownTestSuite() {
         if (dpy)
@@ -105,7 +115,8 @@ protected:
         while (XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
-            if (e.type == xkbEventBase && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbMapNotify)
+            if (e.type == xkbEventBase &&
+                reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbMapNotify)
                 ++seen;
         }
         return seen;
@@ -127,7 +138,8 @@ TEST_F(X11DesktopTest, CharactersOffTheKeyboardMapArriveExactlyWithoutAnyDelay) 
         "Grüße, Übermaß, 10°, €, ©",
         "αβγδεζηθικλμνξοπρστυφχψω АБВГДЕЖЗИЙКЛМНОПРСТУФХЦ",
     };
-    EXPECT_EQ(typeLines(lines), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+    EXPECT_EQ(typeLines(lines),
+              lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
 }
 
 TEST_F(X11DesktopTest, ControlCharactersAreNotTyped) {
@@ -217,6 +229,100 @@ TEST_F(X11DesktopTest, APhraseThatCannotBeTypedWholeIsNotTypedAtAllAndSaysWhy) {
     EXPECT_EQ(keyMap(), before);
 }
 
+TEST_F(X11DesktopTest, KeysTakenForOthersWhileTheyMayBeUnreadAreNamed) {
+    // 150 distinct characters, nearly all the spare keys; the next phrase needs three more.
+    std::string many = "CJK ";
+    for (char32_t i = 0; i < 150; ++i)
+        appendUtf8(many, U'\u4E00' + i);
+    EXPECT_EQ(typeLines({many}), many + "\n");
+    EXPECT_FALSE(desktop->deliveryProblem().has_value());
+    QFile::resize(out(), 0);
+    // That one waits until the keys it takes have not been typed with for 5 s, and says that
+    // a client later than that would read other characters.
+    EXPECT_EQ(typeLines({"Ωψϑ"}), "Ωψϑ\n");
+    ASSERT_TRUE(desktop->deliveryProblem().has_value());
+    EXPECT_NE(desktop->deliveryProblem()->find("now type other characters"), std::string::npos)
+        << *desktop->deliveryProblem();
+    EXPECT_NE(desktop->deliveryProblem()->find("一"), std::string::npos)
+        << *desktop->deliveryProblem();
+}
+
+TEST_F(X11DesktopTest, TheLedgerNamesACodeBeforeTheMapCarriesIt) {
+    // A panel killed between the two leaves nothing bound that the next one does not know of:
+    // the record of the binding comes first, the change of the map after it.
+    const Window root = DefaultRootWindow(dpy);
+    const Atom ledger = XInternAtom(dpy, "_BERLIN_PULT_SPARE_KEYS", False);
+    XSelectInput(dpy, root, PropertyChangeMask);
+    mapChanges(); // what came before
+    EXPECT_EQ(typeLines({"ŧ"}), "ŧ\n");
+    XSync(dpy, False);
+    std::vector<std::string> order;
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == PropertyNotify && e.xproperty.atom == ledger)
+            order.push_back("ledger");
+        else if (e.type == xkbEventBase &&
+                 reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbMapNotify &&
+                 (order.empty() || order.back() != "map"))
+            order.push_back("map");
+    }
+    XSelectInput(dpy, root, NoEventMask);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "ledger");
+}
+
+TEST_F(X11DesktopTest, WhatAKilledPanelHeldIsLetGoOfByTheNextAsItStarts) {
+    desktop.reset();
+    // A panel killed while it typed: it had recorded Shift and a spare code down, the fourth
+    // group locked away from the user's Caps Lock and first group; its owner name has no owner.
+    const Window root = DefaultRootWindow(dpy);
+    const Atom gone = XInternAtom(dpy, "_BERLIN_PULT_PANEL_gone", False);
+    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    const std::string record = formatHeld({{std::uint32_t(gone), LockMask, 0, {93, shift}}});
+    const Atom held = XInternAtom(dpy, "_BERLIN_PULT_HELD_KEYS", False);
+    XChangeProperty(dpy, root, held, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(record.data()), int(record.size()));
+    // Down while empty, so that it types nothing into the client; then it carried four
+    // groups, so that the fourth could be locked.
+    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, 93, True, CurrentTime);
+    XSync(dpy, False);
+    session->run(QStringLiteral("xmodmap"),
+                 {QStringLiteral("-e"), QStringLiteral("keycode 93 = a A b B c C d D")});
+    XkbLockGroup(dpy, XkbUseCoreKbd, 3);
+    XSync(dpy, False);
+    const auto state = [] {
+        XkbStateRec st{};
+        XkbGetState(dpy, XkbUseCoreKbd, &st);
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        int down = 0;
+        for (char byte : keys)
+            down += __builtin_popcount(static_cast<unsigned char>(byte));
+        return std::tuple{unsigned(st.base_mods), unsigned(st.locked_mods), int(st.locked_group),
+                          down};
+    };
+    ASSERT_EQ(state(), std::tuple(unsigned(ShiftMask), 0u, 3, 2));
+
+    desktop = createX11Desktop(session->display().toLocal8Bit().constData());
+    // The user's Caps Lock is back, nothing else is held, and the record is gone.
+    EXPECT_EQ(state(), std::tuple(0u, unsigned(LockMask), 0, 0));
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, root, held, 0, 1024, False, AnyPropertyType, &type, &format, &n, &after,
+                       &data);
+    if (data)
+        XFree(data);
+    EXPECT_EQ(type, Atom(None));
+    XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+    session->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 93 =")});
+    QFile::resize(out(), 0);
+    EXPECT_EQ(typeLines({"Gruß Q.V."}), "Gruß Q.V.\n");
+}
+
 TEST_F(X11DesktopTest, PressesDuringTheHoldReachNoWindowAndAreHandedBack) {
     const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 400, 300, 100, 100, 0, 0, 0);
     XSelectInput(dpy, w, ButtonPressMask);
@@ -237,9 +343,9 @@ TEST_F(X11DesktopTest, PressesDuringTheHoldReachNoWindowAndAreHandedBack) {
     };
 
     ASSERT_TRUE(desktop->holdPointer());
-    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("450"),
-                                  QStringLiteral("350"), QStringLiteral("click"),
-                                  QStringLiteral("1")}));
+    ASSERT_TRUE(
+        session->xdotool({QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("350"),
+                          QStringLiteral("click"), QStringLiteral("1")}));
     // The desktop's own click still reaches the window under the pointer.
     desktop->setCursorPos({420, 320});
     desktop->leftDown();
