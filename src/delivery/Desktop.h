@@ -77,6 +77,10 @@ public:
     /// window system cannot tell, true, and keyboardFocusIn() alone decides.
     virtual bool keyboardFocusAt(PixelPoint) { return true; }
 
+    /// Lets go of the keys, locks and group that a panel which is gone (killed while it typed)
+    /// left held on the display, so that they are not taken for keys the user holds.
+    virtual void releaseWhatTheGoneHeld() {}
+
     /// Keeps the user's button presses from reaching any window (and the window manager) until
     /// releasePointer(), so that a press made while the panel types neither moves the keyboard
     /// focus nor lands anywhere; the desktop's own clicks still go where the pointer is.

@@ -360,6 +360,11 @@ class X11Desktop final : public Desktop {
         return m_problem ? m_problem : m_notice;
     }
 
+    void releaseWhatTheGoneHeld() override {
+        if (open())
+            syncKeys(nullptr, /*putBack=*/false);
+    }
+
     void passPress(PixelPoint p) override {
         if (m_dpy && onAnotherPanel(p))
             clickFor(p);

@@ -93,7 +93,9 @@ void PanelCore::deliverOnce(const DeliveryRequest& request) {
     }
     // Keys the user still holds would reach the client along with the phrase: Ctrl and Alt
     // would turn its letters into the client's shortcuts, and Enter into another key. A press
-    // by mouse waits for them as a hotkey's does.
+    // by mouse waits for them as a hotkey's does. What a killed panel left held is no key of
+    // the user's: it is let go of first, or the press would wait for it in vain.
+    m_desktop.releaseWhatTheGoneHeld();
     if (const auto held = keysStillHeld(request.hotkey)) {
         showMessage(*held);
         cursorwech();

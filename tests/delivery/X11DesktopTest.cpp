@@ -272,55 +272,66 @@ TEST_F(X11DesktopTest, TheLedgerNamesACodeBeforeTheMapCarriesIt) {
     EXPECT_EQ(order.front(), "ledger");
 }
 
-TEST_F(X11DesktopTest, WhatAKilledPanelHeldIsLetGoOfByTheNextAsItStarts) {
-    desktop.reset();
-    // A panel killed while it typed: it had recorded Shift and a spare code down, the fourth
-    // group locked away from the user's Caps Lock and first group; its owner name has no owner.
-    const Window root = DefaultRootWindow(dpy);
-    const Atom gone = XInternAtom(dpy, "_BERLIN_PULT_PANEL_gone", False);
-    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
-    const std::string record = formatHeld({{std::uint32_t(gone), LockMask, 0, {93, shift}}});
-    const Atom held = XInternAtom(dpy, "_BERLIN_PULT_HELD_KEYS", False);
-    XChangeProperty(dpy, root, held, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(record.data()), int(record.size()));
-    // Down while empty, so that it types nothing into the client; then it carried four
-    // groups, so that the fourth could be locked.
-    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, 93, True, CurrentTime);
-    XSync(dpy, False);
-    session->run(QStringLiteral("xmodmap"),
-                 {QStringLiteral("-e"), QStringLiteral("keycode 93 = a A b B c C d D")});
-    XkbLockGroup(dpy, XkbUseCoreKbd, 3);
-    XSync(dpy, False);
-    const auto state = [] {
-        XkbStateRec st{};
-        XkbGetState(dpy, XkbUseCoreKbd, &st);
-        char keys[32] = {};
-        XQueryKeymap(dpy, keys);
-        int down = 0;
-        for (char byte : keys)
-            down += __builtin_popcount(static_cast<unsigned char>(byte));
-        return std::tuple{unsigned(st.base_mods), unsigned(st.locked_mods), int(st.locked_group),
-                          down};
-    };
-    ASSERT_EQ(state(), std::tuple(unsigned(ShiftMask), 0u, 3, 2));
+TEST_F(X11DesktopTest, WhatAKilledPanelHeldIsLetGoOfByTheNextAsItStartsOrBeforeItsPress) {
+    // The next panel may start after the kill, or run already: then it lets go of it before
+    // the press waits for the user's modifier keys, which the dead panel's Shift is not.
+    for (const bool startsAfter : {true, false}) {
+        SCOPED_TRACE(startsAfter ? "started after the kill" : "running already");
+        if (startsAfter)
+            desktop.reset();
+        // A panel killed while it typed: it had recorded Shift and a spare code down, the
+        // fourth group locked away from the user's Caps Lock and first group; its owner name
+        // has no owner.
+        const Window root = DefaultRootWindow(dpy);
+        const Atom gone = XInternAtom(dpy, "_BERLIN_PULT_PANEL_gone", False);
+        const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+        const std::string record = formatHeld({{std::uint32_t(gone), LockMask, 0, {93, shift}}});
+        const Atom held = XInternAtom(dpy, "_BERLIN_PULT_HELD_KEYS", False);
+        XChangeProperty(dpy, root, held, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(record.data()), int(record.size()));
+        // Down while empty, so that it types nothing into the client; then it carried four
+        // groups, so that the fourth could be locked.
+        XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, 93, True, CurrentTime);
+        XSync(dpy, False);
+        session->run(QStringLiteral("xmodmap"),
+                     {QStringLiteral("-e"), QStringLiteral("keycode 93 = a A b B c C d D")});
+        XkbLockGroup(dpy, XkbUseCoreKbd, 3);
+        XSync(dpy, False);
+        const auto state = [] {
+            XkbStateRec st{};
+            XkbGetState(dpy, XkbUseCoreKbd, &st);
+            char keys[32] = {};
+            XQueryKeymap(dpy, keys);
+            int down = 0;
+            for (char byte : keys)
+                down += __builtin_popcount(static_cast<unsigned char>(byte));
+            return std::tuple{unsigned(st.base_mods), unsigned(st.locked_mods),
+                              int(st.locked_group), down};
+        };
+        ASSERT_EQ(state(), std::tuple(unsigned(ShiftMask), 0u, 3, 2));
 
-    desktop = createX11Desktop(session->display().toLocal8Bit().constData());
-    // The user's Caps Lock is back, nothing else is held, and the record is gone.
-    EXPECT_EQ(state(), std::tuple(0u, unsigned(LockMask), 0, 0));
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, root, held, 0, 1024, False, AnyPropertyType, &type, &format, &n, &after,
-                       &data);
-    if (data)
-        XFree(data);
-    EXPECT_EQ(type, Atom(None));
-    XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
-    session->run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 93 =")});
-    QFile::resize(out(), 0);
-    EXPECT_EQ(typeLines({"Gruß Q.V."}), "Gruß Q.V.\n");
+        if (startsAfter)
+            desktop = createX11Desktop(session->display().toLocal8Bit().constData());
+        else
+            desktop->releaseWhatTheGoneHeld();
+        // The user's Caps Lock is back, nothing else is held, and the record is gone.
+        EXPECT_EQ(state(), std::tuple(0u, unsigned(LockMask), 0, 0));
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy, root, held, 0, 1024, False, AnyPropertyType, &type, &format, &n,
+                           &after, &data);
+        if (data)
+            XFree(data);
+        EXPECT_EQ(type, Atom(None));
+        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+        session->run(QStringLiteral("xmodmap"),
+                     {QStringLiteral("-e"), QStringLiteral("keycode 93 =")});
+        QFile::resize(out(), 0);
+        EXPECT_EQ(typeLines({"Gruß Q.V."}), "Gruß Q.V.\n");
+    }
 }
 
 TEST_F(X11DesktopTest, PressesDuringTheHoldReachNoWindowAndAreHandedBack) {

@@ -247,6 +247,16 @@ TEST_F(DeliverySequence, APressByMouseWaitsForTheModifierKeysToBeLetGo) {
     }
 }
 
+TEST_F(DeliverySequence, KeysAKilledPanelLeftHeldAreLetGoOfBeforeThePressWaitsForTheUsers) {
+    // A Shift that a killed panel left down is let go of by nobody else: waited for, it would
+    // make every press type nothing.
+    h.hotkeys.heldUntil = h.clock.now() + std::chrono::hours(1);
+    desktop.onReleaseGone = [&] { h.hotkeys.heldUntil = h.clock.now(); };
+    press("Command26");
+    EXPECT_EQ(desktop.ops, oneDelivery(kTgl, 1));
+    EXPECT_TRUE(core.message().empty()) << core.message();
+}
+
 TEST_F(DeliverySequence, AUsersMoveDuringADeliveryIsKeptAndTheirNextPressIsTheOneMadeThere) {
     const WindowPlace w = h.view.place();
     auto centre = [&](const char* name) {

@@ -75,6 +75,12 @@ public:
         record("hold");
         return true;
     }
+    /// What releaseWhatTheGoneHeld() lets go of, in the test's terms.
+    std::function<void()> onReleaseGone;
+    void releaseWhatTheGoneHeld() override {
+        if (onReleaseGone)
+            onReleaseGone();
+    }
     std::optional<std::string> deliveryProblem() const override { return m_problem; }
     void passPress(PixelPoint p) override {
         record("pass " + std::to_string(p.x) + "," + std::to_string(p.y));
