@@ -6,6 +6,7 @@
 #include "MetarServer.h"
 #include "PanelSession.h"
 #include "PhraseCatalogue.h"
+#include "PhraseProfile.h"
 #include "Utf8Text.h"
 
 #include <QTest>
@@ -37,31 +38,15 @@ const QString kPanelTitles = QStringLiteral("Berlin Pult|Aktive RWY|Nord Pult");
 const std::string kGreek = "Greek αβγδεζηθικλμνξοπρστυφχψω";
 const std::string kCyrillic = "Cyrillic АБВГДЕЖЗИЙКЛМНОПРСТУФХЦ";
 const std::string kGerman = "Gruß, 240° über";
-std::string cjk150() {
-    std::string s = "CJK ";
-    for (char32_t i = 0; i < 150; ++i)
-        appendUtf8(s, U'\u4E00' + i * 3);
-    return s;
-}
 
 /// The test profile (Hamburg and Bremen) with those contact phrases on Command26 to Command29.
 QString writeScriptsProfile(const QString& dir) {
-    QFile in(QStringLiteral(PULT_NORTH_PROFILE));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    std::string text = in.readAll().toStdString();
-    const std::pair<std::string, std::string> swaps[] = {
-        {"Contact Hamburg Tower on 121.280", kGreek},
-        {"Contact Bremen Tower on 118.505", kCyrillic},
-        {"Contact Hamburg Ground on 121.805", kGerman},
-        {"Contact Hamburg Radar on 120.600", cjk150()}};
-    for (const auto& [from, to] : swaps)
-        text.replace(text.find(from), from.size(), to);
-    const QString path = QDir(dir).filePath(QStringLiteral("scripts.toml"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) < 0)
-        return {};
-    return path;
+    return writeProfileWithPhrases(QStringLiteral(PULT_NORTH_PROFILE), dir,
+                                   QStringLiteral("scripts.toml"),
+                                   {{"Contact Hamburg Tower on 121.280", kGreek},
+                                    {"Contact Bremen Tower on 118.505", kCyrillic},
+                                    {"Contact Hamburg Ground on 121.805", kGerman},
+                                    {"Contact Hamburg Radar on 120.600", cjk150()}});
 }
 
 /// Puts the panel that starts from `dir` at that place (in twips), clear of the other one.

@@ -5,6 +5,7 @@
 // the first key to the middle of a long phrase of capitals and characters missing from the
 // layout (which take Shift and the further groups of the spare codes).
 #include "PanelSession.h"
+#include "PhraseProfile.h"
 #include "Utf8Text.h"
 
 #include <gtest/gtest.h>
@@ -44,23 +45,10 @@ std::string longPhrase() {
 }
 
 QString writeProfile(const QString& dir) {
-    QFile in(QStringLiteral(PULT_NORTH_PROFILE));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    std::string text = in.readAll().toStdString();
-    const std::pair<std::string, std::string> swaps[] = {
-        {"Contact Hamburg Tower on 121.280", longPhrase()},
-        {"Contact Hamburg Ground on 121.805", kGerman}};
-    for (const auto& [from, to] : swaps) {
-        if (text.find(from) == std::string::npos)
-            return {};
-        text.replace(text.find(from), from.size(), to);
-    }
-    const QString path = QDir(dir).filePath(QStringLiteral("kill.toml"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) < 0)
-        return {};
-    return path;
+    return writeProfileWithPhrases(QStringLiteral(PULT_NORTH_PROFILE), dir,
+                                   QStringLiteral("kill.toml"),
+                                   {{"Contact Hamburg Tower on 121.280", longPhrase()},
+                                    {"Contact Hamburg Ground on 121.805", kGerman}});
 }
 
 /// The keyboard as the server has it: modifiers held or locked, the locked group, keys down.

@@ -2,7 +2,9 @@
 // The panel typing into xterm on US, German and French layouts: every phrase of the catalogue,
 // and phrases of many characters missing from the layout (Cyrillic, Hangul, CJK, emoji, ° ü ß),
 // 150 distinct CJK characters among them, each exactly.
+#include "BerlinWeather.h"
 #include "PanelSession.h"
+#include "PhraseProfile.h"
 #include "PhraseCatalogue.h"
 #include "Utf8Text.h"
 
@@ -18,16 +20,6 @@
 namespace {
 
 const QString kOut = QStringLiteral("client.txt");
-const QStringList kNoWeather{QStringLiteral("--metar-url"),
-                             QStringLiteral("http://127.0.0.1:9/{icao}")};
-const std::string kStressA = "Grüße aus Berlin: 240° über 東京 😀 ñ é ø å – €";
-const std::string kStressB = "Привет ąę 가나 🛫 ✈";
-std::string cjk150() {
-    std::string s = "CJK ";
-    for (char32_t i = 0; i < 150; ++i)
-        appendUtf8(s, U'\u4E00' + i * 3);
-    return s;
-}
 
 /// Shows the extra row and both runway sets; returns whether they are in view.
 bool showAll(PanelSession& s) {
@@ -52,25 +44,19 @@ TEST_P(LayoutsE2E, EveryCharacterArrivesExactlyIntoXterm) {
         s.x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), GetParam()}).toStdString(),
         "");
     // The stress phrases on the contact buttons of the built-in profile.
-    QFile in(QStringLiteral(PULT_BERLIN_PROFILE));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    std::string text = in.readAll().toStdString();
-    const std::pair<std::string, std::string> swaps[] = {
-        {"Contact Tegel Tower on 124.52", kStressA},
-        {"Contact Tempelhof Tower on 119.57", kStressB},
-        {"Contact Schoenefeld Tower on 120.02", cjk150()}};
-    for (const auto& [from, to] : swaps) {
-        ASSERT_NE(text.find(from), std::string::npos) << from;
-        text.replace(text.find(from), from.size(), to);
-    }
-    const QString profile = s.dir.filePath(QStringLiteral("stress.toml"));
-    QFile out(profile);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text.data(), qint64(text.size()));
-    out.close();
+    const QString profile = writeProfileWithPhrases(
+        QStringLiteral(PULT_BERLIN_PROFILE), s.dir.path(), QStringLiteral("stress.toml"),
+        {{"Contact Tegel Tower on 124.52", kStressA},
+         {"Contact Tempelhof Tower on 119.57", kStressB},
+         {"Contact Schoenefeld Tower on 120.02", cjk150()}});
+    ASSERT_FALSE(profile.isEmpty());
 
+    MetarServer metar;
+    serveBerlinWeather(metar);
+    ASSERT_TRUE(metar.start());
     ASSERT_EQ(s.start(QStringLiteral(PULT_BINARY),
-                      QStringList{QStringLiteral("--profile"), profile} + kNoWeather)
+                      {QStringLiteral("--profile"), profile, QStringLiteral("--metar-url"),
+                       metar.urlTemplate()})
                   .toStdString(),
               "");
     ASSERT_EQ(
@@ -87,7 +73,7 @@ TEST_P(LayoutsE2E, EveryCharacterArrivesExactlyIntoXterm) {
             p.name == "Command28")
             continue; // the test button lies outside every height; the contacts come below
         for (int i = 0; i < p.repeat; ++i)
-            expected += composePhrase(p, Weather{}) + "\n";
+            expected += composePhrase(p, kBerlinWeather) + "\n";
         s.click(p.name);
         s.waitSize(kOut, expected.size());
     }

@@ -4,7 +4,9 @@
 // characters missing from the layout (Cyrillic, Hangul, CJK, emoji, ° ü ß), each exactly; one
 // with more of them than wine can be given at once types nothing. Run through
 // tests/win32/wine.sh, which makes the display and the wine prefix.
+#include "BerlinWeather.h"
 #include "PhraseCatalogue.h"
+#include "PhraseProfile.h"
 #include "Utf8Text.h"
 
 #include <QProcess>
@@ -29,20 +31,7 @@
 namespace {
 
 const QPoint kLine{100, 620};
-const QStringList kNoWeather{QStringLiteral("--metar-url"),
-                             QStringLiteral("http://127.0.0.1:9/{icao}")};
 const QString kPanelTitles = QStringLiteral("Berlin Pult|Aktive RWY");
-
-// Twelve characters off a US map each, the most a window under wine is given at once; the
-// second set takes the keys of the first once those have been read.
-const std::string kStressA = "Grüße aus Berlin: 240° über 東京 😀 ñ é ø å – €";
-const std::string kStressB = "Привет ąę 가나 🛫 ✈";
-std::string cjk150() {
-    std::string s = "CJK ";
-    for (char32_t i = 0; i < 150; ++i)
-        appendUtf8(s, U'\u4E00' + i * 3);
-    return s;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -64,10 +53,15 @@ std::size_t exactLines(const std::string& got, const std::string& expected) {
 class WineDeliveryE2E : public ::testing::Test {
   protected:
     WineDesk d;
+    MetarServer metar;
+    QStringList weather; ///< the panel's options for the loopback service
 
     void SetUp() override {
         const QString error = d.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        serveBerlinWeather(metar);
+        ASSERT_TRUE(metar.start());
+        weather = {QStringLiteral("--metar-url"), metar.urlTemplate()};
     }
 
     /// A Linux panel from a folder of its own, calibrated onto the client's line, with the
@@ -144,7 +138,7 @@ TEST_P(WineLayouts, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
     ASSERT_EQ(d.startClient(log, kLine, 700).toStdString(), "");
 
     // The whole catalogue, as the built-in profile has it without weather.
-    PanelWindow panel = startPanel(kNoWeather);
+    PanelWindow panel = startPanel(weather);
     ASSERT_TRUE(panel.found()) << m_error;
     std::string expected;
     for (const PhraseButton& p : phraseButtons()) {
@@ -152,7 +146,7 @@ TEST_P(WineLayouts, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
             continue; // the test button lies outside every height the panel takes
         std::string adds;
         for (int i = 0; i < p.repeat; ++i)
-            adds += composePhrase(p, Weather{}) + "\n";
+            adds += composePhrase(p, kBerlinWeather) + "\n";
         press(panel, p.name, log, expected, adds);
     }
     const std::string catalogue = d.contents(log);
@@ -163,24 +157,14 @@ TEST_P(WineLayouts, EveryCharacterArrivesExactlyIntoAWindowUnderWine) {
     closePanel(panel);
 
     // The stress phrases, on the contact buttons of a profile.
-    QFile in(QStringLiteral(PULT_BERLIN_PROFILE));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    std::string text = in.readAll().toStdString();
-    const std::pair<std::string, std::string> swaps[] = {
-        {"Contact Tegel Tower on 124.52", kStressA},
-        {"Contact Tempelhof Tower on 119.57", kStressB},
-        {"Contact Schoenefeld Tower on 120.02", cjk150()}};
-    for (const auto& [from, to] : swaps) {
-        ASSERT_NE(text.find(from), std::string::npos) << from;
-        text.replace(text.find(from), from.size(), to);
-    }
-    const QString profile = d.dir.filePath(QStringLiteral("stress.toml"));
-    QFile out(profile);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text.data(), qint64(text.size()));
-    out.close();
+    const QString profile = writeProfileWithPhrases(
+        QStringLiteral(PULT_BERLIN_PROFILE), d.dir.path(), QStringLiteral("stress.toml"),
+        {{"Contact Tegel Tower on 124.52", kStressA},
+         {"Contact Tempelhof Tower on 119.57", kStressB},
+         {"Contact Schoenefeld Tower on 120.02", cjk150()}});
+    ASSERT_FALSE(profile.isEmpty());
     d.empty(log);
-    panel = startPanel(QStringList{QStringLiteral("--profile"), profile} + kNoWeather);
+    panel = startPanel(QStringList{QStringLiteral("--profile"), profile} + weather);
     ASSERT_TRUE(panel.found()) << m_error;
     expected.clear();
     press(panel, "Command26", log, expected, kStressA + "\n");
@@ -247,7 +231,7 @@ TEST_F(WineDeliveryE2E, APanelKilledWhileItTypesLeavesTheNextOneAKeyboardThatTyp
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(text.data(), qint64(text.size()));
     out.close();
-    const QStringList args = QStringList{QStringLiteral("--profile"), profile} + kNoWeather;
+    const QStringList args = QStringList{QStringLiteral("--profile"), profile} + weather;
     KeyPresses keys(d.dpy);
     const PhraseButton& land = *findPhraseButton("Command10");
     for (std::size_t after : {1u, 40u}) {
@@ -269,7 +253,7 @@ TEST_F(WineDeliveryE2E, APanelKilledWhileItTypesLeavesTheNextOneAKeyboardThatTyp
         EXPECT_EQ(st.base_mods, 0u);
         EXPECT_EQ(st.locked_group, 0);
         d.empty(log);
-        const std::string phrase = composePhrase(land, Weather{});
+        const std::string phrase = composePhrase(land, kBerlinWeather);
         d.click(panel, "Command10");
         d.waitSize(log, phrase.size() + 1, 5000);
         const std::vector<std::string> got = lines(d.contents(log));
