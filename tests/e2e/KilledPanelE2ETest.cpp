@@ -123,8 +123,10 @@ class KilledPanelE2E : public ::testing::Test {
         s.process = &s.x.spawn(copy, args);
         return XSession::waitFor(
             [&] {
+                // Framed by openbox first: until then it is not yet where it will be, and a
+                // click by its place would miss it by the title bar.
                 for (const QString& w : s.x.windows(kTitles))
-                    if (s.x.geometry(w).width() > 100) {
+                    if (s.x.geometry(w).width() > 100 && s.x.managed(w)) {
                         s.panel = w;
                         return true;
                     }

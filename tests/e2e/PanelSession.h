@@ -90,8 +90,9 @@ public:
 private:
     QString findPanel() {
         // The visible panel, not the 1x1 group leader Qt makes beside it.
+        // Framed by the window manager first: until then it is not yet where it will be.
         for (const QString& w : x.windows(QStringLiteral("Berlin Pult|Aktive RWY")))
-            if (x.geometry(w).width() > 100)
+            if (x.geometry(w).width() > 100 && (!x.hasWindowManager() || x.managed(w)))
                 return w;
         return {};
     }

@@ -159,6 +159,18 @@ public:
                 field("Height")};
     }
 
+    /// Whether openbox runs on the server.
+    bool hasWindowManager() const { return m_windowManager; }
+
+    /// Whether the window manager has taken the window on: put into a frame of its own, so
+    /// that its place no longer moves by the frame's title bar.
+    bool managed(const QString& window) {
+        const QString tree = run(QStringLiteral("xwininfo"),
+                                 {QStringLiteral("-children"), QStringLiteral("-id"), window});
+        const qsizetype at = tree.indexOf(QStringLiteral("Parent window id:"));
+        return at >= 0 && !tree.mid(at, tree.indexOf(u'\n', at) - at).contains(u"root window");
+    }
+
     QString windowName(const QString& window) {
         QString name = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
         if (name.endsWith(u'\n'))
@@ -219,6 +231,7 @@ private:
     }
 
     bool startWindowManager(QString* error) {
+        m_windowManager = true;
         spawn(QStringLiteral("openbox"), {});
         // openbox is in charge once it has announced itself on the root window.
         if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
@@ -233,5 +246,6 @@ private:
 
     QTemporaryDir m_waylandDir;
     QString m_display;
+    bool m_windowManager = false;
     std::list<std::unique_ptr<QProcess>> m_processes;
 };

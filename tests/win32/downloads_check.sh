@@ -6,7 +6,9 @@
 #   downloads_check.sh running DOWNLOADS_DIR VERSION    the next version's installer and the
 #                                                       uninstaller while the panel runs
 # The prefix is shared with the other Windows tests: whatever this puts into it goes again.
-set -euo pipefail
+set -eEuo pipefail
+# A step that fails without a word of its own still says where.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
 part=$1
 downloads=$2
 version=$3
