@@ -8,7 +8,7 @@
 # The prefix is shared with the other Windows tests: whatever this puts into it goes again.
 set -eEuo pipefail
 # A step that fails without a word of its own still says where.
-trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 part=$1
 downloads=$2
 version=$3
@@ -91,7 +91,8 @@ check_zip() {
 
 # --- installer ---
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\berlin-pult'
-reg_value() { wine reg.exe query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
+# A value that is not there reads as empty, for the check that wants it to say so.
+reg_value() { { wine reg.exe query "$key" /v "$1" 2>/dev/null || true; } | tr -d '\r' |
     sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
 key_gone() { ! wine reg.exe query "$key" >/dev/null 2>&1; }
 pid_gone() { ! kill -0 "$1" 2>/dev/null; }
@@ -168,7 +169,7 @@ uninstall() {
     [ -z "$(autostart)" ] || fail "the uninstaller left the start at sign-in"
 }
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-autostart() { wine reg.exe query "$run_key" /v "Berlin Pult" 2>/dev/null | tr -d '\r' |
+autostart() { { wine reg.exe query "$run_key" /v "Berlin Pult" 2>/dev/null || true; } | tr -d '\r' |
     sed -n 's/^ *Berlin Pult *REG_SZ *//p'; }
 
 check_installer() {
