@@ -282,7 +282,18 @@ Section "Uninstall"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\berlin.toml"
-  Delete "$INSTDIR\uninstall.exe"
+  # This runs from a copy of the uninstaller; the one the user started hands over to it and
+  # ends, but on a busy machine it may still hold its file for a moment: wait for it, bounded.
+  StrCpy $0 0
+  retry_uninstaller:
+    ClearErrors
+    Delete "$INSTDIR\uninstall.exe"
+    IfErrors 0 uninstaller_gone
+    IntOp $0 $0 + 1
+    IntCmp $0 100 uninstaller_gone
+    Sleep 100
+    Goto retry_uninstaller
+  uninstaller_gone:
   RMDir "$INSTDIR"
   Delete "${SHORTCUT}"
   Delete "${PROFILE_SHORTCUT}"
