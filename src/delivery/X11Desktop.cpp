@@ -361,7 +361,15 @@ class X11Desktop final : public Desktop {
     }
 
     void releaseWhatTheGoneHeld() override {
-        if (open())
+        if (!open())
+            return;
+        // Asked before every press: the map is read and brought into line only when a panel
+        // that is gone did leave something held.
+        std::map<std::uint32_t, bool> alive;
+        const std::vector<HeldEntry> held = readHeld();
+        if (std::any_of(held.begin(), held.end(), [&](const HeldEntry& e) {
+                return e.owner != m_ownerAtom && !isAlive(alive, e.owner);
+            }))
             syncKeys(nullptr, /*putBack=*/false);
     }
 

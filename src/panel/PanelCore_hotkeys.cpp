@@ -21,13 +21,6 @@ constexpr int kReleasePollMs = 5;
 // are on the keyboard and the focus stays in the client, where the Return would otherwise go.
 const Hotkey kCalibrationReturn{0, findHotkeyKey("Return")};
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return out;
-}
-
 } // namespace
 
 void PanelCore::registerHotkeys() {
@@ -76,7 +69,7 @@ void PanelCore::registerHotkeys() {
             return;
         const bool single = names.size() == 1;
         said += std::string(said.empty() ? "The hotkey" : "; the hotkey") + (single ? " " : "s ") +
-                joined(names) + (single ? one : many) +
+                inWords(names) + (single ? one : many) +
                 (single ? " and does nothing here" : " and do nothing here");
     };
     add(newlyMissing, " has no key on this keyboard", " have no key on this keyboard");

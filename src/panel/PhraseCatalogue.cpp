@@ -122,7 +122,7 @@ std::string missingValues(const PhraseButton& button, const Weather& weather,
                           const WindWords& windWords) {
     const AirportWeather& w = weather[button.row < weather.size() ? button.row : 0];
     const FieldsRead read = fieldsRead(button, windWords);
-    std::vector<std::string_view> missing;
+    std::vector<std::string> missing;
     // Gusts are no value of their own: a wind without them types none.
     if (read.wind && (w.windDir.empty() || w.windSpeed.empty()))
         missing.push_back("wind");
@@ -134,11 +134,12 @@ std::string missingValues(const PhraseButton& button, const Weather& weather,
         missing.push_back("report time");
     if (missing.empty())
         return {};
-    std::string s = "no ";
-    for (std::size_t i = 0; i < missing.size(); ++i) {
-        if (i > 0)
-            s += i + 1 == missing.size() ? " and " : ", ";
-        s += missing[i];
-    }
-    return s + " known yet for " + button.icao;
+    return "no " + inWords(missing) + " known yet for " + button.icao;
+}
+
+std::string inWords(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
 }

@@ -64,6 +64,9 @@ std::string composePhrase(const PhraseButton& button, const Weather& weather,
 /// Which of its row's weather fields the phrase types, those its wind words type among them.
 FieldsRead fieldsRead(const PhraseButton& button, const WindWords& windWords = {});
 
+/// The names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string inWords(const std::vector<std::string>& names);
+
 /// The values the phrase types that are not known now, with its airport: "no wind known yet
 /// for EDDT", "no wind and QNH known yet for EDDB"; empty when every value it types is known.
 std::string missingValues(const PhraseButton& button, const Weather& weather,
